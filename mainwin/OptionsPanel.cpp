@@ -1,0 +1,3 @@
+#include "OptionsPanel.h"
+
+EncFun::TOptionControls TOptionsPanel::ReadOptionControls() const { return {}; }
