@@ -103,6 +103,7 @@ void DetectAndRecode(std::string& text) {
   host.ClearMemo();
   host.SetBestShown(false);
   BestResult.LexiconLetters = kNoResult;
+  CandidatesScored = 0;
   DetectOptions = MakeDetectOptions(host.ReadOptionControls());
   CyrillicCount = 0;
   Searching = true;

@@ -26,8 +26,8 @@ struct TBestResult {
 
 extern TBestResult BestResult;
 
-// Number of candidates scored since the counter was last reset (a statistic
-// for tools and benchmarks; the search itself never reads it).
+// Number of candidates scored in the current or last detection run (a
+// statistic for tools and benchmarks; the search itself never reads it).
 extern std::int64_t CandidatesScored;
 
 // Searches chains of `depth` further pairs below `chain` over the reduced
