@@ -1,0 +1,45 @@
+// The engine's window operations as a command-line tool has them: options from
+// the command line, a progress line on a terminal, and Ctrl+C as the Stop button.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "RunState.h"
+
+namespace KvCli {
+
+// Installs the Ctrl+C handler: the first press asks the running search to stop
+// (the result held is still applied and reported); a second press quits at once.
+void InstallInterruptHandler();
+
+// True once Ctrl+C was pressed since InstallInterruptHandler.
+bool InterruptRequested();
+
+class TCliHost : public EncFun::TRunHost {
+ public:
+  // `progressLine`: draw the chain being tried on standard error (a terminal).
+  TCliHost(const EncFun::TOptionControls& controls, bool progressLine);
+
+  EncFun::TOptionControls ReadOptionControls() override { return controls_; }
+  void ClearMemo() override;  // a run starts
+  void PumpEvents() override;
+  void ShowChain(const EncFun::TRecodeChain& chain) override;
+  void ShowProgress() override;
+  void CloseProgress() override;
+
+  // Whether the last run's search was cut short by Ctrl+C.
+  bool Stopped() const { return stopped_; }
+
+ private:
+  void ClearLine();
+
+  EncFun::TOptionControls controls_;
+  bool progressLine_;
+  bool progressShown_ = false;
+  bool lineDrawn_ = false;
+  bool stopped_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace KvCli

@@ -1,0 +1,41 @@
+// The command line of kvadrelot-cli: its commands, options and their checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "RunState.h"
+
+namespace KvCli {
+
+enum class TCommand { Detect, Decode, Recode };
+
+// What `--to` of decode names: one of the five code pages, or UTF-8.
+struct TOutputEncoding {
+  bool Utf8 = true;
+  EncFun::TEncCode Code = EncFun::kWin;  // when !Utf8
+};
+
+struct TCliOptions {
+  TCommand Command = TCommand::Detect;
+  std::vector<std::string> Inputs;      // "-" is standard input; never empty after parsing
+  std::string Output;                   // -o; "" or "-" for standard output
+  bool Json = false;                    // detect --json
+  EncFun::TOptionControls Detection;    // detect and decode
+  TOutputEncoding DecodeTo;             // decode --to
+  EncFun::TEncCode RecodeFrom = EncFun::kWin;
+  EncFun::TEncCode RecodeTo = EncFun::kWin;
+};
+
+// Exit status for every error the tool reports.
+inline constexpr int kExitError = 2;
+
+// Parses the command line into `options`. Returns -1 to go on, or the exit
+// status to end with: 0 after --help or --version (printed to standard
+// output), kExitError after an error, reported as one line on standard error.
+int ParseCommandLine(int argc, char** argv, TCliOptions& options);
+
+// "win", "koi", "dos", "iso", "mac" to their code; false for anything else.
+bool CodeFromName(const std::string& name, EncFun::TEncCode& code);
+
+}  // namespace KvCli

@@ -1,0 +1,14 @@
+// kvadrelot-cli: the command-line face of the detection engine.
+#include "CliOptions.h"
+#include "Commands.h"
+
+int main(int argc, char** argv) {
+  KvCli::TCliOptions options;
+  if (const int status = KvCli::ParseCommandLine(argc, argv, options); status >= 0) return status;
+  switch (options.Command) {
+    case KvCli::TCommand::Detect: return KvCli::RunDetect(options);
+    case KvCli::TCommand::Decode: return KvCli::RunDecode(options);
+    case KvCli::TCommand::Recode: return KvCli::RunRecode(options);
+  }
+  return KvCli::kExitError;
+}
