@@ -37,6 +37,10 @@ QUrl HelpUrl(const QString& helpFile, int context);
 // (then an error box tells so).
 QTextBrowser* ShowHelp(int context);
 
+// The same with a given help file, for tests and for a file elsewhere.
+QTextBrowser* ShowHelpFile(const QString& helpFile, int context);
+
 // Makes F1 open the help at the context of the focused widget anywhere in
-// the application. Call once after the QApplication exists.
+// the application. Any number of calls install it once; the options panel
+// calls it when it is made.
 void InstallHelpKey();

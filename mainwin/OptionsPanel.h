@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPointer>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -171,7 +172,7 @@ class TOptionsPanel : public QWidget {
   void BuildPage1();
 
   QString FDialogFilter = kOpenDlgFilter;
-  QList<QWidget*> FHintContainers;
+  QList<QPointer<QWidget>> FHintContainers;
 };
 
 // Pop-up hints per container. An application-wide filter swallows the

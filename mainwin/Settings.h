@@ -131,8 +131,10 @@ class TSettingsHost {
 // start: font (then the editor is emptied), filter, bounds when Width and
 // Height are both non-zero, the five check boxes, depth, grade, depth text,
 // hint mode, then the progress window to Left + 10, Top + 90. A font string
-// that does not parse is reported and leaves font and greeting alone.
-void ApplySettings(const TSettings& settings, TOptionsPanel& panel, TSettingsHost& host);
+// that does not parse leaves font and greeting alone and adds a line to
+// problems; the rest is applied all the same.
+void ApplySettings(const TSettings& settings, TOptionsPanel& panel, TSettingsHost& host,
+                   QStringList* problems = nullptr);
 
 // The panel and the window as they stand, for writing at close.
 TSettings CollectSettings(const TOptionsPanel& panel, const TSettingsHost& host);
