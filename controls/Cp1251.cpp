@@ -46,6 +46,11 @@ QString Win1251ToQString(std::string_view bytes) {
 std::string QStringToWin1251(const QString& text) {
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));
-  for (QChar c : text) out.push_back(ByteOf(c.unicode()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    // A character beyond U+FFFF is two UTF-16 units but one '?'.
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    out.push_back(ByteOf(c.unicode()));
+  }
   return out;
 }

@@ -95,7 +95,9 @@ class TCrazyBtn : public QWidget {
   bool Hot() const { return FHot; }        // highlighted by the last mouse event
   bool Inside() const { return FInside; }  // pointer inside at the last event
   bool Dragging() const { return FDragging; }  // this button is being dragged
-  bool HoldsMouse() const;                     // has the mouse grab
+  // Holds the mouse capture: keeps tracking the pointer after it has left
+  // (from a press until release, and while hot).
+  bool HoldsMouse() const { return FCapture; }
 
   // Bevel colours of every button.
   static QColor LightColor() { return QColor(255, 255, 255); }
@@ -142,7 +144,9 @@ class TCrazyBtn : public QWidget {
   void SetOuterBevel(TBevelCut value);
   void SetInnerBevel(TBevelCut value);
   void SetCaptionColor(const QColor& value);
-  void SetCapture(bool on);
+  void SetCapture(bool on) { FCapture = on; }
+  void SetNormalLook();
+  void ResetMouseState();
   bool ClickConnected() const;
   void BeginDrag(QPoint globalPos);
   void DragTo(QPoint globalPos);
@@ -174,6 +178,8 @@ class TCrazyBtn : public QWidget {
   QColor FCaptionColor{0, 0, 0};
   bool FHot = false;
   bool FInside = false;
+  bool FCapture = false;
+  bool FIgnoreUntilRelease = false;  // a cancelled drag: wait for the release
 
   // Drag state, on the dragged button.
   bool FDragging = false;
