@@ -1,0 +1,60 @@
+// Runs both recognisers over many texts in one process, for the quality
+// benchmark: the same calls that `kvadrelot-cli decode --method spec` and
+// `--method best` make, without starting a process per text.
+//
+// Input on standard input: texts, each preceded by its length in decimal and
+// a newline. Output: one line per text, tab-separated:
+//   best verdict, best chain, best output in hex (Windows-1251; the input
+//   itself unless the verdict is "apply"), spec output in hex.
+#include <iostream>
+#include <string>
+
+#include "EncFun.h"
+#include "Recog.h"
+
+namespace {
+
+std::string Hex(const std::string& s) {
+  static const char* const digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dictionaryDir = "/usr/share/hunspell";
+  bool spec = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--no-hunspell") dictionaryDir.clear();
+    if (arg == "--no-spec") spec = false;
+  }
+  std::ios::sync_with_stdio(false);
+  kvrecog::Recogniser recogniser(dictionaryDir);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.empty()) continue;
+    const std::size_t size = std::stoul(line);
+    std::string text(size, '\0');
+    std::cin.read(text.data(), static_cast<std::streamsize>(size));
+    const kvrecog::Result r = recogniser.Recognise(text);
+    const bool apply = r.verdict == kvrecog::Verdict::Apply;
+    std::string specOut;
+    if (spec) {
+      specOut = text;
+      EncFun::DetectAndRecode(specOut);
+    }
+    std::cout << kvrecog::VerdictName(r.verdict) << '\t'
+              << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
+              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(specOut) << '\n';
+    std::cout.flush();
+  }
+  return 0;
+}

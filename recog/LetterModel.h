@@ -1,0 +1,52 @@
+// A letter-trigram model of Russian in Windows-1251 that keeps letter case.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kvrecog {
+
+// Symbols of the model. A run of bytes below 0x80 is one symbol: kSpace when
+// it holds white space, kAscii otherwise. Each Russian letter of either case
+// is a symbol of its own; other high bytes fall into two classes.
+inline constexpr int kSymbolCount = 70;
+inline constexpr std::uint8_t kSpace = 0;
+inline constexpr std::uint8_t kAscii = 1;
+inline constexpr std::uint8_t kPunctHigh = 2;  // « » — … № and the like
+inline constexpr std::uint8_t kOtherHigh = 3;  // letters of other alphabets, rare signs
+inline constexpr std::uint8_t kFirstLetter = 4;  // А (0xC0) .. я (0xFF), then Ё, ё
+
+// The symbol of a Windows-1251 byte 0x80..0xFF.
+std::uint8_t SymbolOfByte(std::uint8_t b);
+
+// Appends the symbols of a Windows-1251 text, with one kSpace before and one
+// after (never two kSpace in a row).
+void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::uint8_t>& out);
+
+class LetterModel {
+ public:
+  // Builds the smoothed table from the compiled-in counts (Witten-Bell
+  // interpolation of trigram, bigram and unigram estimates).
+  LetterModel();
+
+  // Natural log of P(c | a b).
+  float LogProb(int a, int b, int c) const {
+    return table_[static_cast<std::size_t>((a * kSymbolCount + b) * kSymbolCount + c)];
+  }
+  const float* Table() const { return table_.data(); }
+
+  // Natural log of the unigram probability of a symbol.
+  float LogUnigram(int s) const { return unigram_[static_cast<std::size_t>(s)]; }
+
+  // Log-probability of a whole Windows-1251 text (reference implementation).
+  double ScoreText(const std::uint8_t* text, std::size_t size) const;
+
+ private:
+  std::vector<float> table_;
+  std::vector<float> unigram_;
+};
+
+// The one model of the program, built on first use.
+const LetterModel& Model();
+
+}  // namespace kvrecog

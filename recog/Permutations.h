@@ -1,0 +1,55 @@
+// The conversions the recogniser tries: the program's own tables, the
+// standard tables of ordinary converters, and every distinct byte
+// permutation that up to three of them make.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kvrecog {
+
+// What one step of a recovery chain does to the bytes.
+enum class StepKind : std::uint8_t {
+  Table,     // the program's own table from `from` to `to`
+  Standard,  // the standard table from `from` to `to`
+  Utf8,      // read the bytes as UTF-8 and write them in Windows-1251
+  Utf8Layer  // read the bytes as UTF-8 and write them in code page `from`,
+             // undoing one "UTF-8 read as `from`"
+};
+
+struct Step {
+  StepKind kind = StepKind::Table;
+  char from = 0;  // 'A'..'E'; for Utf8Layer the code page the UTF-8 was read as
+  char to = 0;    // 'A'..'E'; unused by the UTF-8 steps
+  bool operator==(const Step&) const = default;
+};
+
+// A byte permutation that keeps bytes below 0x80 and maps the high half onto
+// itself, stored as its high half.
+using HighPermutation = std::array<std::uint8_t, 128>;
+
+// The standard table from `from` to `to` ('A'..'E', from != to): each byte goes
+// to the byte of the same character in the other code page. Bytes whose
+// character the other code page lacks are placed so that the table stays a
+// permutation, preferring the program's own table's choice. Built once.
+const std::array<std::uint8_t, 256>& StandardTable(char from, char to);
+
+// The 256-byte table of a Table or Standard step.
+const std::uint8_t* StepTable(const Step& step);
+
+struct PermutationSet {
+  // Distinct permutations reachable in 0..3 steps of one kind, shortest first;
+  // entry 0 is the identity.
+  std::vector<HighPermutation> perms;
+  // The model symbol of each permutation's image of each high byte.
+  std::vector<std::array<std::uint8_t, 128>> symbols;
+  // The chain of each permutation (its steps, up to three) and its length.
+  std::vector<std::array<Step, 3>> chains;
+  std::vector<std::uint8_t> lengths;
+};
+
+// The one permutation set of the program, built on first use.
+const PermutationSet& Permutations();
+
+}  // namespace kvrecog

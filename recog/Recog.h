@@ -1,0 +1,117 @@
+// The second recogniser: ranks the readings of a garbled text, over the
+// program's own tables, the standard tables of ordinary converters and UTF-8,
+// and says which one to apply, if any.
+//
+// Cheap enough to call after every detection: construct one Recogniser (it
+// loads the letter model, the permutations and the dictionary once), then call
+// Recognise with the bytes of each text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Dictionary.h"
+#include "Permutations.h"
+
+namespace kvrecog {
+
+// Steps applied to the input bytes, first to last. The result is Windows-1251.
+using Chain = std::vector<Step>;
+
+struct Candidate {
+  Chain chain;
+  std::string output;        // Windows-1251
+  double letterScore = 0.0;  // letter-model log-probability minus the conversion penalties
+  double score = 0.0;        // letterScore plus the dictionary bonus; the rank
+  double dictionary = 0.0;   // share of the letters of the Russian words checked that the dictionary knows, 0..1
+  int wordLetters = 0;       // letters of the Russian words checked (0: no word to check)
+  int conversions = 0;       // steps that count as conversions
+};
+
+enum class Verdict {
+  Apply,                  // apply the first candidate
+  AlreadyReadable,        // the text needs no conversion
+  NoConfidentConversion,  // leave the text as it is
+};
+
+struct Result {
+  Verdict verdict = Verdict::NoConfidentConversion;
+  // Up to five distinct outputs, best first. With Apply the first is the one
+  // to apply; otherwise the text stays and these are only suggestions.
+  std::vector<Candidate> candidates;
+  // Why the text was left alone, in English; empty with Apply.
+  std::string reason;
+};
+
+// Tuning of the ranking, in natural-log units.
+struct RecogSettings {
+  double conversionPenalty = 2.0;  // per conversion
+  double dictionaryBonus = 4.0;    // per letter in a dictionary word
+  double missingPenalty = 8.0;     // per character that UTF-8 decoding could not write in Windows-1251
+  double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
+  double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway
+  int rerank = 10;                 // candidates re-ranked by the dictionary
+  int maxCheckedWords = 40;        // words looked up per candidate
+};
+
+class Recogniser {
+ public:
+  // `dictionaryDir` holds ru_RU.aff and ru_RU.dic for hunspell; when they are
+  // missing (or `dictionaryDir` is empty) the built-in word list serves.
+  explicit Recogniser(const std::string& dictionaryDir = "/usr/share/hunspell",
+                      RecogSettings settings = {});
+
+  Result Recognise(std::string_view bytes);
+
+  const Dictionary& Words() const { return dictionary_; }
+  const RecogSettings& Settings() const { return settings_; }
+
+ private:
+  // One reading of the input that the permutations apply to: the bytes
+  // themselves, or UTF-8 decoded with layers of "UTF-8 read as" undone.
+  struct Base {
+    std::string bytes;
+    Chain prefix;  // the UTF-8 steps that led from the input to `bytes`
+    int conversions = 0;
+    int missing = 0;  // characters that Windows-1251 could not hold
+  };
+  struct Scored {
+    double letterScore;
+    double average;  // model log-probability per symbol
+    std::uint32_t base;
+    std::uint32_t perm;
+    int conversions;
+  };
+  void ScoreBase(std::size_t baseIndex);
+  void CheckWords(Candidate& c) const;
+
+  Dictionary dictionary_;
+  RecogSettings settings_;
+  // Working storage, kept between calls so that scoring allocates nothing.
+  std::vector<Base> bases_;
+  std::vector<Scored> pool_;
+  std::vector<std::uint8_t> tokens_;
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::uint8_t> t1_, t2_, t3_;
+  std::vector<float> weight_;
+  std::vector<std::uint32_t> unique_;
+  std::vector<float> unigram_;
+  std::vector<std::uint64_t> hashSlots_;
+  std::vector<char32_t> decoded_[3];
+};
+
+// The display form of a chain, UTF-8: each step's text followed by two spaces.
+// "koi—>win" the program's own table, "koi=>win" the standard table,
+// "utf-8—>koi" reading UTF-8 and writing KOI8-R (undoing "UTF-8 read as KOI8-R"
+// when it ends in a code page other than win).
+std::string ChainText(const Chain& chain);
+std::string StepText(const Step& step);
+
+// Applies a chain to bytes step by step, the plain way. Returns false when a
+// UTF-8 step meets bytes that are not UTF-8.
+bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out);
+
+const char* VerdictName(Verdict v);  // "apply", "already readable", "no confident conversion"
+
+}  // namespace kvrecog

@@ -1,0 +1,138 @@
+#include "Utf8.h"
+
+#include <array>
+#include <memory>
+
+#include "RecogData.h"
+
+namespace kvrecog {
+
+namespace {
+
+// Reverse maps of the code pages over the Basic Multilingual Plane, built once.
+struct ReverseMaps {
+  std::array<std::array<std::uint8_t, 65536>, 5> byteOf{};  // 0: none
+  ReverseMaps() {
+    for (int code = 0; code < 5; ++code) {
+      for (int i = 0; i < 128; ++i) {
+        char16_t u = data::kCodePageChars[code][i];
+        if (u != 0 && byteOf[static_cast<std::size_t>(code)][u] == 0) {
+          byteOf[static_cast<std::size_t>(code)][u] = static_cast<std::uint8_t>(0x80 + i);
+        }
+      }
+    }
+  }
+};
+
+const ReverseMaps& Reverse() {
+  static const auto maps = std::make_unique<ReverseMaps>();
+  return *maps;
+}
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view bytes, std::vector<char32_t>& out) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t b = p[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int extra;
+    char32_t c;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1; c = b & 0x1Fu; min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2; c = b & 0x0Fu; min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3; c = b & 0x07u; min = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(extra) >= n) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const std::uint8_t t = p[i + static_cast<std::size_t>(k)];
+      if ((t & 0xC0u) != 0x80u) return false;
+      c = (c << 6) | (t & 0x3Fu);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    out.push_back(c);
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+bool IsUtf8WithNonAscii(std::string_view bytes) {
+  bool high = false;
+  for (char ch : bytes) {
+    if (static_cast<std::uint8_t>(ch) >= 0x80) {
+      high = true;
+      break;
+    }
+  }
+  if (!high) return false;
+  thread_local std::vector<char32_t> scratch;
+  scratch.clear();
+  return DecodeUtf8(bytes, scratch);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  auto put = [&out](char32_t v) { out.push_back(static_cast<char>(static_cast<std::uint8_t>(v))); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+char32_t CodePageChar(char code, std::uint8_t b) {
+  if (b < 0x80) return b;
+  return data::kCodePageChars[code - 'A'][b - 0x80];
+}
+
+int CodePageByte(char code, char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  if (c > 0xFFFF) return -1;
+  const std::uint8_t b = Reverse().byteOf[static_cast<std::size_t>(code - 'A')][c];
+  return b == 0 ? -1 : b;
+}
+
+int EncodeCodePage(const std::vector<char32_t>& text, char code, std::string& out) {
+  int missing = 0;
+  for (char32_t c : text) {
+    int b = CodePageByte(code, c);
+    if (b < 0) {
+      ++missing;
+      b = '?';
+    }
+    out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+  }
+  return missing;
+}
+
+std::string CodePageToUtf8(std::string_view bytes, char code) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    char32_t c = CodePageChar(code, static_cast<std::uint8_t>(ch));
+    AppendUtf8(out, c == 0 ? 0xFFFD : c);
+  }
+  return out;
+}
+
+}  // namespace kvrecog
