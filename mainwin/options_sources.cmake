@@ -11,3 +11,19 @@ set(KV_OPTIONS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Help.h)
 # What these sources need besides Qt6::Widgets and kv_controls.
 set(KV_OPTIONS_LIBS Qt6::Widgets Qt6::PrintSupport kv_controls kv_engine)
+# The help file, which the program looks for beside itself.
+set(KV_HELP_FILE ${CMAKE_CURRENT_LIST_DIR}/help/kvadrelot.html)
+
+# Only the main window's own folder places the help and installs the files.
+if(CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_CURRENT_LIST_DIR)
+  # Beside the built program, so that F1 works from the build folder; the copy
+  # is refreshed whenever the help changes.
+  configure_file(${KV_HELP_FILE} ${CMAKE_CURRENT_BINARY_DIR}/kvadrelot.html COPYONLY)
+
+  # The installed program finds its help in ../share/kvadrelot.
+  install(FILES ${KV_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/kvadrelot)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kvadrelot.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kvadrelot.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
