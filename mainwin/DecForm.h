@@ -1,0 +1,256 @@
+// TDecForm: the program's main window. The editor holds Windows-1251 text;
+// FEncCode names the code page of the outside world (clipboard and files).
+// Construction and layout live in DecForm.cpp, the commands in
+// DecFormCommands.cpp, the encoding-button drag in DragRecode.cpp.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "CrazyBtn.h"
+#include "EncFun.h"
+#include "ProgrForm.h"
+#include "Settings.h"
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class TDialogs;
+class TMainRunHost;
+class TOptionsPanel;
+class TPrintDialogSeam;
+
+// The toolbar: a flat panel whose double click opens and closes the options
+// panel.
+class TToolPanel : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TToolPanel(QWidget* parent = nullptr);
+
+ signals:
+  void DoubleClicked();
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The status bar: four panels side by side, or one text across the whole bar
+// (the single-text mode that shows hints).
+class TStatBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  static constexpr int kPanelCount = 4;
+  static constexpr int kHeight = 19;
+  // Widths of the panels; the last one grows with the window.
+  static constexpr std::array<int, kPanelCount> kPanelWidths{35, 50, 40, 150};
+
+  explicit TStatBar(QWidget* parent = nullptr);
+
+  QString PanelText(int index) const;
+  void SetPanelText(int index, const QString& text);
+  QLabel* Panel(int index) const { return FPanels[static_cast<std::size_t>(index)]; }
+
+  bool SimplePanel() const { return FSimplePanel; }
+  void SetSimplePanel(bool on);
+  QString SimpleText() const;
+  void SetSimpleText(const QString& text);
+
+ private:
+  std::array<QLabel*, kPanelCount> FPanels{};
+  QWidget* FPanelRow;
+  QLabel* FSimple;
+  bool FSimplePanel = false;
+};
+
+// The small window that follows the pointer while a dragged encoding button
+// is over a drop target.
+class TDragHint : public QLabel {
+  Q_OBJECT
+ public:
+  // At most this wide; a longer caption is cut.
+  static constexpr int kMaxWidth = 100;
+  // Top-left corner relative to the pointer.
+  static constexpr QPoint kOffset{4, 16};
+
+  explicit TDragHint(const QString& text, QWidget* owner);
+  // Places the top-left corner at kOffset from the pointer (screen coordinates).
+  void FollowPointer(QPoint globalPos);
+};
+
+class TDecForm : public QMainWindow, public TSettingsHost {
+  Q_OBJECT
+ public:
+  static constexpr int kToolbarHeight = 29;
+
+  explicit TDecForm(QWidget* parent = nullptr);
+  ~TDecForm() override;
+
+  // Components.
+  TToolPanel* Panel1;
+  TCrazyBtn* PasteBtn;
+  TCrazyBtn* CopyBtn;
+  TCrazyBtn* LoadBtn;
+  TCrazyBtn* SaveBtn;
+  TCrazyBtn* DecodeBtn;
+  TCrazyBtn* PrintBtn;
+  TCrazyBtn* WinBtn;
+  TCrazyBtn* KoiBtn;
+  TCrazyBtn* DosBtn;
+  TCrazyBtn* IsoBtn;
+  TCrazyBtn* MacBtn;
+  TOptionsPanel* Panel2;
+  QPlainTextEdit* Editor;
+  TStatBar* StatBar;
+  QMenu* PopupMenu1;
+  QAction* Paste1;
+  QAction* Copy1;
+  QAction* Load1;
+  QAction* Save1;
+  QAction* Decode1;
+  QAction* print1;
+  QAction* N2;
+  QAction* Optionpanel1;
+  QAction* N3;
+  QAction* Font1;
+
+  // The five encoding buttons, WIN to MAC (their Tag is the index).
+  std::array<TCrazyBtn*, EncFun::kCodeCount> EncButtons() const;
+  TCrazyBtn* EncButton(EncFun::TEncCode code) const;
+
+  // State.
+  EncFun::TEncCode FEncCode = EncFun::kWin;  // code page of clipboard and files
+  QString FCurFileName;                      // last file loaded or saved
+  QString FDragText;                         // "Перекодировать из X в " during a drag
+  QString FDropName = QStringLiteral("???");  // caption of the drop target under the pointer
+  QPointer<TDragHint> FDragHint;
+
+  // File dialogs: their filters ("description|patterns|..."), the name the
+  // save dialog proposes and its title as last set.
+  QString FOpenFilter;
+  QString FSaveFilter;
+  QString FSaveFileName;
+  QString FSaveTitle;
+
+  // The dialogs, message boxes and clipboard; tests put in their own.
+  TDialogs& Dialogs() { return *FDialogs; }
+  void SetDialogs(std::unique_ptr<TDialogs> dialogs);
+  void SetPrintDialog(std::unique_ptr<TPrintDialogSeam> dialog);
+
+  // The progress window that detection runs report to (may be none).
+  void SetProgressWindow(TProgrForm* progress);
+  TProgrForm* ProgressWindow() const { return FProgress; }
+
+  // Reads the stored settings when the window is first shown, loads the file
+  // the arguments name (the program's path first), and stores the settings
+  // when it closes. Off unless called: tests leave the user's settings alone.
+  void EnableStartup(const QStringList& arguments);
+
+  // Messages. ShowStatus brings the four panels back, empties the time and
+  // coverage panels and shows the message in the last one.
+  void ShowStatus(const QString& message);
+  void ShowFileStatus(const QString& fileName, const QString& suffix);
+  // The application's hint changed (see HintUnderPointer).
+  void DisplayHint();
+  // The hint (tool tip) of the widget under the pointer or of its nearest
+  // container that has one; empty if none.
+  static QString HintAt(const QWidget* widget);
+  QString CurrentHint() const { return FCurrentHint; }
+  // Re-reads the widget under the pointer and calls DisplayHint when its hint
+  // differs from the last one. Runs after every mouse event, once the event
+  // has been handled.
+  void UpdateHint();
+
+  // The editor's text as Windows-1251 bytes with '\n' line breaks.
+  std::string EditorBytes() const;
+  void SetEditorBytes(const std::string& bytes);
+
+  // Treats the editor's whole text as bytes from outside: detection with
+  // autodetect on, else conversion from FEncCode.
+  void ImportText();
+
+  // A detection run on text, unless one is already under way (then false).
+  bool RunDetection(std::string& text);
+  bool Running() const { return FRunning; }
+
+  // Commands.
+  void Paste1Click();
+  void Copy1Click();
+  void Load1Click();
+  void Save1Click();
+  void Decode1Click();
+  void Font1Click();
+  void PrintBtnClick();
+  void Panel1DblClick();
+
+  // Encoding buttons.
+  void EncBtnClick(TCrazyBtn* sender);
+  void EncBtnSelect(TCrazyBtn* sender);
+  void EncBtnStartDrag(TCrazyBtn* sender);
+  void EncBtnDragOver(TCrazyBtn* target, TCrazyBtn* source, QPoint pos, TCrazyBtn::DragState state,
+                      bool& accept);
+  void EncBtnDragDrop(TCrazyBtn* target, TCrazyBtn* source, QPoint pos);
+  void EncBtnEndDrag(TCrazyBtn* sender);
+
+  // TSettingsHost.
+  QFont EditorFont() const override;
+  QColor EditorTextColor() const override;
+  void SetEditorFont(const QFont& font, const QColor& color) override;
+  void ClearEditor() override;
+  QRect WindowBounds() const override;
+  void SetWindowBounds(const QRect& bounds) override;
+  void MoveProgressWindow(const QPoint& topLeft) override;
+  void ReportError(const QString& message) override;
+
+  // Called by the run host: the window is disabled for the whole run.
+  void BeginRunLook();
+  void EndRunLook();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateToolbar();
+  void CreateEditor();
+  void CreateMenu();
+  void ConnectOptionsPanel();
+  TCrazyBtn* AddButton(int left, int width, const QString& caption, const QString& hint);
+  void FormShow();
+  void LoadCommandLineFile();
+  // Reads a file into the editor; an error box and false when it cannot.
+  bool LoadFile(const QString& fileName);
+  // Replaces the editor's whole text as one edit (kept for undo), keeping
+  // the selection (anchor and position) and the scroll position.
+  void ReplaceEditorText(const QString& text, int anchor, int position);
+  void SetSelection(int anchor, int position);
+
+  std::unique_ptr<TDialogs> FDialogs;
+  std::unique_ptr<TPrintDialogSeam> FPrintDialog;
+  std::unique_ptr<TMainRunHost> FRunHost;
+  QPointer<TProgrForm> FProgress;
+  QColor FEditorTextColor;
+  QString FCurrentHint;
+  QPoint FLastPointer{-1, -1};  // screen position of the last mouse event
+  bool FPointerInside = false;  // in one of the program's windows
+  QPointer<QWidget> FFocusBeforeRun;
+  bool FHintCheckQueued = false;
+  bool FRunning = false;
+  bool FCloseRequested = false;
+  bool FStartup = false;
+  bool FShown = false;
+  QStringList FArguments;
+};
+
+// The one main window, for the messages of code that holds no reference to
+// it; null before it is made and after it is gone.
+TDecForm* DecForm();

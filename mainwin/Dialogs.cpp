@@ -1,0 +1,43 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+QString QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' ')).trimmed();
+    QString entry = parts[i].trimmed();
+    const QString suffix = QStringLiteral("(") + patterns + QStringLiteral(")");
+    if (!entry.endsWith(suffix)) entry += QLatin1Char(' ') + suffix;
+    out << entry;
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+QString TQtDialogs::OpenFileName(QWidget* parent, const TFileDialogSetup& setup) {
+  return QFileDialog::getOpenFileName(parent, setup.Title, setup.FileName, QtNameFilters(setup.Filter));
+}
+
+QString TQtDialogs::SaveFileName(QWidget* parent, const TFileDialogSetup& setup) {
+  return QFileDialog::getSaveFileName(parent, setup.Title, setup.FileName, QtNameFilters(setup.Filter));
+}
+
+std::optional<QFont> TQtDialogs::ChooseFont(QWidget* parent, const QFont& initial) {
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, initial, parent);
+  if (!ok) return std::nullopt;
+  return font;
+}
+
+void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+}
+
+QString TQtDialogs::ClipboardText() { return QApplication::clipboard()->text(); }
+
+void TQtDialogs::SetClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }
