@@ -98,6 +98,16 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   recode->add_option("--from", recodeFrom, "Code page of the input")->required()->check(CodeName(false));
   recode->add_option("--to", recodeTo, "Code page of the output")->required()->check(CodeName(false));
 
+  // CLI11 would only say that a command is required; name the word it got.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc > 1 && first[0] != '-' && first != "detect" && first != "decode" && first != "recode") {
+    std::cerr << kProgram << ": unknown command '" << argv[1] << "' (expected detect, decode or recode)\n";
+    return kExitError;
+  }
+  if (argc == 1) {
+    std::cerr << kProgram << ": no command given (expected detect, decode or recode; see --help)\n";
+    return kExitError;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

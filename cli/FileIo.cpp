@@ -69,6 +69,20 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+// A device or a pipe is written directly: renaming a file over it would
+// replace the device itself.
+bool WriteInPlace(const std::string& path, const std::string& target, const std::string& data, std::string& error) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && WriteAll(fd, data.data(), data.size());
+  int err = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) error = "cannot write " + Quoted(path) + ": " + Reason(err);
+  return ok;
+}
+
 }  // namespace
 
 bool ReadInput(const std::string& name, std::string& data, std::string& error) {
@@ -113,6 +127,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
     error = "cannot write " + Quoted(path) + ": " + Reason(EISDIR);
     return false;
   }
+  if (exists && !S_ISREG(st.st_mode)) return WriteInPlace(path, target, data, error);
   const mode_t mode = exists ? static_cast<mode_t>(st.st_mode & 07777) : NewFileMode();
 
   const std::size_t slash = target.rfind('/');

@@ -1,0 +1,148 @@
+#include "CliRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace KvCliTest {
+
+namespace {
+
+std::vector<char*> Argv(const std::vector<std::string>& args) {
+  static std::string program = KV_CLI_PATH;
+  std::vector<char*> argv{program.data()};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int DecodeStatus(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err) {
+  std::vector<char*> argv = Argv(args);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
+
+}  // namespace
+
+TCliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
+  const TTempFolder folder;
+  WriteFile(folder.File("in"), input);
+  const int in = ::open(folder.File("in").c_str(), O_RDONLY);
+  const int out = ::open(folder.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open(folder.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = Spawn(args, in, out, err);
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return {DecodeStatus(raw), ReadFile(folder.File("out")), ReadFile(folder.File("err"))};
+}
+
+TCliChild StartCli(const std::vector<std::string>& args, const std::string& folder, int stderrFd) {
+  TCliChild child{-1, folder + "/child-out", folder + "/child-err"};
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open(child.OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = stderrFd >= 0 ? stderrFd : ::open(child.ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  child.Pid = Spawn(args, in, out, err);
+  ::close(in);
+  ::close(out);
+  if (stderrFd < 0) ::close(err);
+  return child;
+}
+
+int WaitCli(const TCliChild& child, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int raw = 0;
+  while (::waitpid(child.Pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child.Pid, SIGKILL);
+      ::waitpid(child.Pid, &raw, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return DecodeStatus(raw);
+}
+
+TTempFolder::TTempFolder() {
+  std::string pattern = ::testing::TempDir() + "kv-cli-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TTempFolder::~TTempFolder() {
+  for (const std::string& name : Names()) ::unlink(File(name).c_str());
+  ::rmdir(path_.c_str());
+}
+
+std::vector<std::string> TTempFolder::Names() const {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path_.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string IconvConvert(const std::string& text, const char* from, const char* to) {
+  iconv_t cd = ::iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  std::string out(text.size() * 4 + 4, '\0');
+  char* inPtr = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t done = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+  ::iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv failed");
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+}  // namespace KvCliTest

@@ -1,0 +1,54 @@
+// Starts kvadrelot-cli as a child process and collects what it leaves.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace KvCliTest {
+
+struct TCliRun {
+  int Status = -1;      // exit status, or 128 + signal when killed
+  std::string Out;      // standard output
+  std::string Err;      // standard error
+};
+
+// Runs the tool with `args`, feeding `input` on standard input, and waits.
+TCliRun RunCli(const std::vector<std::string>& args, const std::string& input = {});
+
+// A started child whose standard output and error go to files; for tests
+// that signal the tool while it works.
+struct TCliChild {
+  pid_t Pid = -1;
+  std::string OutPath;
+  std::string ErrPath;
+};
+// `stderrFd`: where the child's standard error goes; -1 for ErrPath.
+TCliChild StartCli(const std::vector<std::string>& args, const std::string& folder, int stderrFd = -1);
+// Waits at most `seconds`; kills the child and returns -1 when it does not end.
+int WaitCli(const TCliChild& child, double seconds);
+
+// A fresh empty folder, removed with its files when the object dies.
+class TTempFolder {
+ public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::vector<std::string> Names() const;  // sorted
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+// UTF-8 to Windows-1251 and back through the C library's iconv, a converter
+// that owes nothing to ours.
+std::string IconvConvert(const std::string& text, const char* from, const char* to);
+
+}  // namespace KvCliTest
