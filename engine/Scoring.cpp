@@ -35,24 +35,31 @@ double SquareDiff(std::int32_t reference, double x) {
   return d * d;
 }
 
-int CaseClass(std::uint8_t b) {
-  if ((b >= 0xC0 && b <= 0xDF) || b == 0xA8) return 1;
-  if (b >= 0xE0 || b == 0xB8) return 2;
-  return 4;
+TTextScore ScoreCounts(const std::int32_t (&counts)[128], std::int32_t n) {
+  TTextScore score;
+  const double scale = n > 0 ? RefTotal / static_cast<double>(n) : 1.0;
+  // The terms are added in this fixed order; Deviation is compared exactly.
+  double sum = 0.0;
+  for (int b = 0; b < 64; ++b) {
+    if (counts[b] > 0) {
+      sum = sum + kOtherWeight * SquareDiff(RefOthers[b], static_cast<double>(counts[b]) * scale);
+      ++score.StrayKinds;
+    }
+  }
+  if (DetectOptions.CaseSensitive) {
+    for (int b = 0; b < 64; ++b) sum = sum + SquareDiff(RefLetters[b], static_cast<double>(counts[64 + b]) * scale);
+  } else {
+    for (int k = 0; k < 32; ++k) {
+      const std::int32_t count = counts[64 + k] + counts[96 + k];
+      const std::int32_t reference = RefLetters[k] + RefLetters[32 + k];
+      sum = sum + SquareDiff(reference, static_cast<double>(count) * scale);
+    }
+  }
+  score.Deviation = sum;
+  return score;
 }
-
-namespace {
-
-// The word shapes of ordinary writing: first byte's class times 8, OR the
-// classes of the rest. 8 "Я", 9 "ЯКОРЬ", 10 "Якорь", 16 "я", 18 "якорь".
-constexpr bool IsAcceptedShape(int shape) {
-  return shape == 8 || shape == 9 || shape == 10 || shape == 16 || shape == 18;
-}
-
-}  // namespace
 
 TTextScore ScoreText(const std::uint8_t* text) {
-  TTextScore score;
   for (auto& count : ByteCounts) count = 0;
   std::int32_t n = 0;
   for (const std::uint8_t* p = text; *p != 0; ++p) {
@@ -61,27 +68,7 @@ TTextScore ScoreText(const std::uint8_t* text) {
       ++n;
     }
   }
-  const double scale = n > 0 ? RefTotal / static_cast<double>(n) : 1.0;
-
-  // The terms are added in this fixed order; Deviation is compared exactly.
-  double sum = 0.0;
-  for (int b = 0; b < 64; ++b) {
-    if (ByteCounts[b] > 0) {
-      sum = sum + kOtherWeight * SquareDiff(RefOthers[b], static_cast<double>(ByteCounts[b]) * scale);
-      ++score.StrayKinds;
-    }
-  }
-  if (DetectOptions.CaseSensitive) {
-    for (int b = 0; b < 64; ++b)
-      sum = sum + SquareDiff(RefLetters[b], static_cast<double>(ByteCounts[64 + b]) * scale);
-  } else {
-    for (int k = 0; k < 32; ++k) {
-      const std::int32_t count = ByteCounts[64 + k] + ByteCounts[96 + k];
-      const std::int32_t reference = RefLetters[k] + RefLetters[32 + k];
-      sum = sum + SquareDiff(reference, static_cast<double>(count) * scale);
-    }
-  }
-  score.Deviation = sum;
+  TTextScore score = ScoreCounts(ByteCounts, n);
 
   const bool useLexicon = DetectOptions.UseLexicon;
   const std::uint8_t* p = text;

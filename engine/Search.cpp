@@ -1,9 +1,7 @@
 #include "Search.h"
 
-#include <memory>
-
-#include "RunState.h"
-#include "Scoring.h"
+#include "SearchRules.h"
+#include "TextModel.h"
 
 namespace EncFun {
 
@@ -12,91 +10,79 @@ std::int64_t CandidatesScored = 0;
 
 namespace {
 
-constexpr int kNone = -1;  // no code chosen yet
+using detail::TTextModel;
 
-// The acceptance test of a leaf: the deviation winner d passes the grade's
-// limits and is also the words winner (and, with the lexicon on, the lexicon
-// winner with enough word-list letters).
-bool AcceptLeaf(const TTextScore (&score)[kCodeCount], int d, int lexiconWinner, int wordsWinner) {
-  const TTextScore& s = score[d];
-  const TGradeLimits& limits = DetectOptions.Limits;
-  const std::int64_t n = CyrillicCount;
-  bool accepted = s.StrayKinds < limits.StrayLimit && d == wordsWinner && s.Deviation < limits.DeviationLimit &&
-                  (n - s.LexiconLetters - s.ShapedLetters) * limits.UnshapedDivisor < n;
-  if (DetectOptions.UseLexicon && accepted)
-    accepted = std::int64_t{score[lexiconWinner].LexiconLetters} * limits.LexiconDivisor > n && lexiconWinner == d;
-  return accepted;
-}
+// The chain search without converting text: every candidate is the reduced
+// text under one byte permutation (the chain's tables composed), and the
+// model scores a permutation directly. Calls, events and answers are those of
+// SearchChainsPlain, candidate for candidate.
+class FastSearch {
+ public:
+  explicit FastSearch(const TTextModel& model) : model_(model) {}
 
-bool SearchLeaf(const std::uint8_t* text, const TRecodeChain& chain, int last, std::uint8_t* buffer,
-                TSearchResult& result) {
-  RunHost().ShowChain(chain);
-  TTextScore score[kCodeCount];
-  int devWinner = kNone, lexWinner = kNone, wordsWinner = kNone;
-  for (int c = 0; c < kCodeCount; ++c) {
-    if (c == last) continue;
-    RecodeBuf(text, buffer, CodeAt(c), kWin);
-    score[c] = ScoreText(buffer);
-    ++CandidatesScored;
-    // Strict improvements only: on a tie the earlier code stays.
-    if (devWinner == kNone || score[c].Deviation < score[devWinner].Deviation) devWinner = c;
-    if (lexWinner == kNone || score[c].LexiconLetters > score[lexWinner].LexiconLetters) lexWinner = c;
-    if (wordsWinner == kNone || score[c].LexiconLetters + score[c].ShapedLetters >
-                                    score[wordsWinner].LexiconLetters + score[wordsWinner].ShapedLetters)
-      wordsWinner = c;
+  bool Run(const std::uint8_t* map, int depth, const TRecodeChain& chain, TSearchResult& result) {
+    const int last = chain.empty() ? detail::kNoCode : CodeIndex(chain.back());
+    RunHost().PumpEvents();
+    std::uint8_t next[256];
+    for (int b = 0; b < 0x80; ++b) next[b] = static_cast<std::uint8_t>(b);
+
+    if (depth <= 0) {
+      RunHost().ShowChain(chain);
+      detail::LeafWinners leaf;
+      for (int c = 0; c < kCodeCount; ++c) {
+        if (c == last) continue;
+        const std::uint8_t* reading = map;
+        if (c != CodeIndex(kWin)) {
+          Compose(map, RecodeTable(CodeAt(c), kWin), next);
+          reading = next;
+        }
+        leaf.Add(c, detail::ScoreMapped(model_, reading));
+        ++CandidatesScored;
+      }
+      leaf.Answer(chain, result);
+      return leaf.Accepted();
+    }
+
+    bool accepted = false;
+    TSearchResult kept;
+    TSearchResult child;
+    TRecodeChain childChain = chain + "  ";
+    for (int from = 0; from < kCodeCount; ++from) {
+      for (int to = 0; to < kCodeCount; ++to) {
+        if (accepted || !Searching) break;
+        if (to == from || from == last) continue;
+        Compose(map, RecodeTable(CodeAt(from), CodeAt(to)), next);
+        childChain[chain.size()] = CodeAt(from);
+        childChain[chain.size() + 1] = CodeAt(to);
+        const bool childAccepted = Run(next, depth - 1, childChain, child);
+        accepted = childAccepted;
+        if (detail::TakesChild(childAccepted, child, kept)) {
+          kept = child;
+          OfferBest(kept.LexiconLetters, kept.Chain, kept.Deviation);
+        }
+      }
+    }
+    result = kept;
+    return accepted;
   }
-  const bool accepted = AcceptLeaf(score, devWinner, lexWinner, wordsWinner);
-  const TTextScore& s = score[devWinner];
-  result.Deviation = s.Deviation;
-  result.LexiconLetters = s.LexiconLetters;
-  result.ShapedLetters = s.ShapedLetters;
-  result.Chain = chain;
-  if (devWinner != CodeIndex(kWin)) {
-    result.Chain += CodeAt(devWinner);
-    result.Chain += kWin;
-  }
-  return accepted;
-}
 
-// Whether an inner level takes a child's answer over the one it keeps.
-bool TakesChild(bool childAccepted, const TSearchResult& child, const TSearchResult& kept) {
-  return childAccepted || kept.LexiconLetters == kNoResult || child.LexiconLetters > kept.LexiconLetters ||
-         (child.Deviation < kept.Deviation &&
-          child.LexiconLetters + child.ShapedLetters >= kept.LexiconLetters + kept.ShapedLetters);
-}
+ private:
+  // out = table after map, for the high half.
+  static void Compose(const std::uint8_t* map, const std::uint8_t* table, std::uint8_t* out) {
+    for (int b = 0x80; b < 0x100; ++b) out[b] = table[map[b]];
+  }
+
+  const TTextModel& model_;
+};
 
 }  // namespace
 
 bool SearchChains(const std::uint8_t* text, int depth, const TRecodeChain& chain, TSearchResult& result) {
-  const int last = chain.empty() ? kNone : CodeIndex(chain.back());
-  RunHost().PumpEvents();
-  bool accepted = false;
-  const auto size = static_cast<std::size_t>(ReducedSize > 0 ? ReducedSize : 1);
-  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
-
-  if (depth <= 0) return SearchLeaf(text, chain, last, buffer.get(), result);
-
-  TSearchResult kept;  // empty: Deviation 0, LexiconLetters and ShapedLetters -1
-  TSearchResult child;
-  TRecodeChain childChain = chain;
-  childChain.resize(chain.size() + 2);
-  for (int from = 0; from < kCodeCount && !accepted && Searching; ++from) {
-    for (int to = 0; to < kCodeCount; ++to) {
-      if (accepted || !Searching) break;
-      if (to == from || from == last) continue;
-      RecodeBuf(text, buffer.get(), CodeAt(from), CodeAt(to));
-      childChain[chain.size()] = CodeAt(from);
-      childChain[chain.size() + 1] = CodeAt(to);
-      const bool childAccepted = SearchChains(buffer.get(), depth - 1, childChain, child);
-      accepted = childAccepted;
-      if (TakesChild(childAccepted, child, kept)) {
-        kept = child;
-        OfferBest(kept.LexiconLetters, kept.Chain, kept.Deviation);
-      }
-    }
-  }
-  result = kept;
-  return accepted;
+  TTextModel model;
+  detail::BuildTextModel(text, model);
+  std::uint8_t identity[256];
+  for (int b = 0; b < 256; ++b) identity[b] = static_cast<std::uint8_t>(b);
+  return FastSearch(model).Run(identity, depth, chain, result);
 }
 
 void OfferBest(std::int32_t lexiconLetters, const TRecodeChain& chain, double deviation) {

@@ -36,6 +36,10 @@ extern std::int64_t CandidatesScored;
 // ReducedSize and Searching; reports through RunHost().
 bool SearchChains(const std::uint8_t* text, int depth, const TRecodeChain& chain, TSearchResult& result);
 
+// The same search done the plain way: each candidate converted into a buffer
+// and scored with ScoreText. Slower; kept to check the fast search against.
+bool SearchChainsPlain(const std::uint8_t* text, int depth, const TRecodeChain& chain, TSearchResult& result);
+
 // Offers a candidate to BestResult; stores it when it is better.
 void OfferBest(std::int32_t lexiconLetters, const TRecodeChain& chain, double deviation);
 
