@@ -31,10 +31,12 @@ std::string Hex(const std::string& s) {
 int main(int argc, char** argv) {
   std::string dictionaryDir = "/usr/share/hunspell";
   bool spec = true;
+  bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-hunspell") dictionaryDir.clear();
     if (arg == "--no-spec") spec = false;
+    if (arg == "--verbose") verbose = true;
   }
   std::ios::sync_with_stdio(false);
   kvrecog::Recogniser recogniser(dictionaryDir);
@@ -45,6 +47,13 @@ int main(int argc, char** argv) {
     std::string text(size, '\0');
     std::cin.read(text.data(), static_cast<std::streamsize>(size));
     const kvrecog::Result r = recogniser.Recognise(text);
+    if (verbose) {
+      std::cerr << kvrecog::VerdictName(r.verdict) << " (" << r.reason << ")\n";
+      for (const auto& c : r.candidates) {
+        std::cerr << "  " << c.score << " letters " << c.letterScore << " dict " << c.dictionary << " ["
+                  << c.wordLetters << "] " << kvrecog::ChainText(c.chain) << " | " << Hex(c.output.substr(0, 40)) << '\n';
+      }
+    }
     const bool apply = r.verdict == kvrecog::Verdict::Apply;
     std::string specOut;
     if (spec) {
