@@ -20,23 +20,26 @@ class FastSearch {
  public:
   explicit FastSearch(const TTextModel& model) : model_(model) {}
 
-  bool Run(const std::uint8_t* map, int depth, const TRecodeChain& chain, TSearchResult& result) {
+  // map takes each byte of the reduced text to the byte it has under the
+  // chain so far; inverse takes it back.
+  bool Run(const std::uint8_t* map, const std::uint8_t* inverse, int depth, const TRecodeChain& chain,
+           TSearchResult& result) {
     const int last = chain.empty() ? detail::kNoCode : CodeIndex(chain.back());
     RunHost().PumpEvents();
-    std::uint8_t next[256];
-    for (int b = 0; b < 0x80; ++b) next[b] = static_cast<std::uint8_t>(b);
+    std::uint8_t next[256], nextInverse[256];
+    for (int b = 0; b < 0x80; ++b) next[b] = nextInverse[b] = static_cast<std::uint8_t>(b);
 
     if (depth <= 0) {
       RunHost().ShowChain(chain);
       detail::LeafWinners leaf;
       for (int c = 0; c < kCodeCount; ++c) {
         if (c == last) continue;
-        const std::uint8_t* reading = map;
-        if (c != CodeIndex(kWin)) {
-          Compose(map, RecodeTable(CodeAt(c), kWin), next);
-          reading = next;
+        if (c == CodeIndex(kWin)) {
+          leaf.Add(c, detail::ScoreMapped(model_, map, inverse));
+        } else {
+          Compose(map, inverse, CodeAt(c), kWin, next, nextInverse);
+          leaf.Add(c, detail::ScoreMapped(model_, next, nextInverse));
         }
-        leaf.Add(c, detail::ScoreMapped(model_, reading));
         ++CandidatesScored;
       }
       leaf.Answer(chain, result);
@@ -51,10 +54,10 @@ class FastSearch {
       for (int to = 0; to < kCodeCount; ++to) {
         if (accepted || !Searching) break;
         if (to == from || from == last) continue;
-        Compose(map, RecodeTable(CodeAt(from), CodeAt(to)), next);
+        Compose(map, inverse, CodeAt(from), CodeAt(to), next, nextInverse);
         childChain[chain.size()] = CodeAt(from);
         childChain[chain.size() + 1] = CodeAt(to);
-        const bool childAccepted = Run(next, depth - 1, childChain, child);
+        const bool childAccepted = Run(next, nextInverse, depth - 1, childChain, child);
         accepted = childAccepted;
         if (detail::TakesChild(childAccepted, child, kept)) {
           kept = child;
@@ -67,9 +70,15 @@ class FastSearch {
   }
 
  private:
-  // out = table after map, for the high half.
-  static void Compose(const std::uint8_t* map, const std::uint8_t* table, std::uint8_t* out) {
-    for (int b = 0x80; b < 0x100; ++b) out[b] = table[map[b]];
+  // The map followed by one more conversion, and its inverse, for the high half.
+  static void Compose(const std::uint8_t* map, const std::uint8_t* inverse, TEncCode from, TEncCode to,
+                      std::uint8_t* out, std::uint8_t* outInverse) {
+    const std::uint8_t* forward = RecodeTable(from, to);
+    const std::uint8_t* backward = RecodeTable(to, from);
+    for (int b = 0x80; b < 0x100; ++b) {
+      out[b] = forward[map[b]];
+      outInverse[b] = inverse[backward[b]];
+    }
   }
 
   const TTextModel& model_;
@@ -82,7 +91,7 @@ bool SearchChains(const std::uint8_t* text, int depth, const TRecodeChain& chain
   detail::BuildTextModel(text, model);
   std::uint8_t identity[256];
   for (int b = 0; b < 256; ++b) identity[b] = static_cast<std::uint8_t>(b);
-  return FastSearch(model).Run(identity, depth, chain, result);
+  return FastSearch(model).Run(identity, identity, depth, chain, result);
 }
 
 void OfferBest(std::int32_t lexiconLetters, const TRecodeChain& chain, double deviation) {

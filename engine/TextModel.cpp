@@ -120,17 +120,32 @@ std::int32_t LookupWordMapped(const std::uint8_t* word, std::int32_t length, con
   return Trie().Lookup(word, length, map);
 }
 
-TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map) {
+namespace {
+
+// The source bytes that the map turns into the 33 letters of one case.
+void Preimage(const std::uint8_t* inverse, int firstLetter, std::uint8_t yo, std::uint64_t (&bits)[2]) {
+  bits[0] = bits[1] = 0;
+  for (int t = firstLetter; t < firstLetter + 32; ++t) {
+    const int b = inverse[t] - 0x80;
+    bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  const int b = inverse[yo] - 0x80;
+  bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+}  // namespace
+
+TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map, const std::uint8_t* inverse) {
   std::int32_t counts[128];
+  for (int t = 0; t < 128; ++t) counts[t] = model.histogram[inverse[0x80 + t] - 0x80];
   // Source bytes that turn into something other than a small letter, and
   // into something other than a capital.
-  std::uint64_t notSmall[2] = {0, 0}, notCapital[2] = {0, 0};
-  for (int b = 0; b < 128; ++b) {
-    const std::uint8_t to = map[0x80 + b];
-    counts[to - 0x80] = model.histogram[b];
-    const int cls = CaseClass(to);
-    notSmall[b >> 6] |= std::uint64_t{cls != 2} << (b & 63);
-    notCapital[b >> 6] |= std::uint64_t{cls != 1} << (b & 63);
+  std::uint64_t notSmall[2], notCapital[2];
+  Preimage(inverse, 0xE0, 0xB8, notSmall);
+  Preimage(inverse, 0xC0, 0xA8, notCapital);
+  for (int i = 0; i < 2; ++i) {
+    notSmall[i] = ~notSmall[i];
+    notCapital[i] = ~notCapital[i];
   }
   TTextScore score = ScoreCounts(counts, model.highCount);
 

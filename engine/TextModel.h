@@ -32,8 +32,8 @@ void BuildTextModel(const std::uint8_t* text, TTextModel& model);
 
 // Scores the text with every byte b replaced by map[b], exactly as ScoreText
 // scores the converted text. map is a permutation of 0x80..0xFF (256 entries,
-// the low half identity).
-TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map);
+// the low half identity) and inverse its inverse.
+TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map, const std::uint8_t* inverse);
 
 // LookupWord of the word map[word[0]] .. map[word[length-1]] followed by a
 // space, through a letter trie instead of the binary search.

@@ -105,16 +105,17 @@ TEST(FastScore, MatchesScoreTextUnderEveryChainPermutation) {
       chain += CodeAt(from);
       chain += CodeAt((from + 1 + static_cast<int>(rng() % 4)) % 5);
     }
-    std::uint8_t map[256];
+    std::uint8_t map[256], inverse[256];
     for (int b = 0; b < 256; ++b) {
       std::string one(1, static_cast<char>(b));
       ApplyChain(one, chain);
       map[b] = static_cast<std::uint8_t>(one[0]);
+      inverse[map[b]] = static_cast<std::uint8_t>(b);
     }
     std::string converted = text;
     ApplyChain(converted, chain);
     const TTextScore plain = ScoreText(testtext::Bytes(converted));
-    const TTextScore fast = detail::ScoreMapped(model, map);
+    const TTextScore fast = detail::ScoreMapped(model, map, inverse);
     ASSERT_EQ(fast.Deviation, plain.Deviation) << round;
     ASSERT_EQ(fast.StrayKinds, plain.StrayKinds) << round;
     ASSERT_EQ(fast.ShapedLetters, plain.ShapedLetters) << round;
