@@ -189,9 +189,6 @@ TPageList::TPageList(QWidget* parent) : QListWidget(parent) {
   colours.setColor(QPalette::Text, Qt::white);
   setPalette(colours);
   setAutoFillBackground(true);
-  QFont small = font();
-  small.setPointSize(8);
-  setFont(small);
 }
 
 void TPageList::resizeEvent(QResizeEvent* event) {
@@ -243,9 +240,25 @@ bool PopupHintsOn(const QWidget* widget) {
 
 // ------------------------------------------------------------------ TOptionsPanel
 
+namespace {
+
+// Widens a control that the desktop's font makes longer than its place, up
+// to the room before the next control.
+void FitWidth(QWidget* control, int room) {
+  const int wanted = qMin(control->sizeHint().width(), room);
+  if (wanted > control->width()) control->resize(wanted, control->height());
+}
+
+}  // namespace
+
 TOptionsPanel::TOptionsPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Panel2"));
   setFixedHeight(50);
+  // The controls are placed for a small 11-pixel font; a larger desktop font
+  // would run them into one another.
+  QFont small = font();
+  small.setPixelSize(11);
+  setFont(small);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(1, 1, 1, 1);
   row->setSpacing(0);
@@ -283,27 +296,30 @@ TOptionsPanel::TOptionsPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TOptionsPanel::BuildPage0() {
-  auto check = [this](const QString& caption, const QString& hint, QRect where) {
+  auto check = [this](const QString& caption, const QString& hint, QRect where, int room) {
     auto* box = new QCheckBox(caption, Page0);
     box->setGeometry(where);
+    FitWidth(box, room);
     box->setToolTip(hint);
     box->setChecked(true);
     return box;
   };
   CheckBox1 = check(QStringLiteral("Автоподбор &кодировки"),
-                    QStringLiteral("Автоподбор кодировки при вставке"), {8, 4, 145, 17});
+                    QStringLiteral("Автоподбор кодировки при вставке"), {8, 4, 145, 17}, 150);
   CheckBox2 = check(QStringLiteral("С &учетом регистра"),
                     QStringLiteral("Учет прописных/строчных букв при подборе кодировки"),
-                    {8, 25, 137, 17});
+                    {8, 25, 137, 17}, 150);
   CheckBox3 = check(QStringLiteral("&Лексика"),
                     QStringLiteral("Подбор кодировки  по наиболее употребительным словам"),
-                    {160, 25, 80, 17});
+                    {160, 25, 80, 17}, 80);
   CheckBox5 = check(QStringLiteral("Огранич. длина"),
-                    QStringLiteral("Ограничение длины проверяемого текста"), {240, 25, 105, 17});
+                    QStringLiteral("Ограничение длины проверяемого текста"), {240, 25, 105, 17},
+                    112);
 
   const QString depthHint = QStringLiteral("Глубина вложений кодировок для подбора");
   Edit1 = new QLineEdit(Page0);
   Edit1->setGeometry(298, 4, 26, 21);
+  Edit1->setTextMargins(0, 0, 0, 0);
   Edit1->setToolTip(depthHint);
   UpDn = new TUpDown(Edit1, Page0);
   UpDn->setGeometry(324, 4, 15, 21);
@@ -337,6 +353,7 @@ void TOptionsPanel::BuildPage0() {
 void TOptionsPanel::BuildPage1() {
   CheckBox4 = new QCheckBox(QStringLiteral("Панель статуса"), Page1);
   CheckBox4->setGeometry(8, 4, 105, 17);
+  FitWidth(CheckBox4, 122);
   CheckBox4->setToolTip(QStringLiteral("Показывать/убирать панель статуса"));
   CheckBox4->setChecked(true);
   connect(CheckBox4, &QCheckBox::toggled, this, &TOptionsPanel::StatusBarToggled);
