@@ -111,8 +111,10 @@ void TDecForm::Save1Click() {
 
   // The whole file or nothing: a temporary file beside the target is
   // written, flushed and closed, and only then renamed over it.
+  // Unbuffered: a buffered write fails only when the buffer is flushed in
+  // commit(), and QSaveFile then loses the error.
   QSaveFile file(name);
-  bool ok = file.open(QIODevice::WriteOnly);
+  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   if (ok) ok = file.write(out.data(), static_cast<qint64>(out.size())) == static_cast<qint64>(out.size());
   if (ok) {
     ok = file.commit();

@@ -1,0 +1,527 @@
+// The main window: paste and copy in the outside code page, viewing in
+// another code page, recoding by drag, Decode, file load and save, hints on
+// the status bar, and a run that cannot be re-entered or closed under.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "Cp1251.h"
+#include "DecForm.h"
+#include "Dialogs.h"
+#include "EditorText.h"
+#include "OptionsPanel.h"
+
+using EncFun::TEncCode;
+
+namespace {
+
+// Answers every dialog from its fields and records what it was asked.
+class TFakeDialogs : public TDialogs {
+ public:
+  QString OpenName;  // empty: the dialog is cancelled
+  QString SaveName;
+  std::optional<QFont> Font;
+  QString Clipboard;
+  QStringList Errors;
+  TFileDialogSetup LastOpen;
+  TFileDialogSetup LastSave;
+
+  QString OpenFileName(QWidget*, const TFileDialogSetup& setup) override {
+    LastOpen = setup;
+    return OpenName;
+  }
+  QString SaveFileName(QWidget*, const TFileDialogSetup& setup) override {
+    LastSave = setup;
+    return SaveName;
+  }
+  std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return Font; }
+  void ShowError(QWidget*, const QString& text) override { Errors << text; }
+  QString ClipboardText() override { return Clipboard; }
+  void SetClipboardText(const QString& text) override { Clipboard = text; }
+};
+
+// Plain Russian, long enough for a detection run to be sure of it.
+const QString kRussian = QStringLiteral(
+    "Вчера вечером мы долго гуляли по старому парку и говорили о том, что будет летом.\n"
+    "Дети бегали по дорожкам, а мы сидели на скамейке у пруда и смотрели на воду.\n"
+    "Потом пошел дождь, и все вернулись домой пить горячий чай с вареньем.");
+
+std::string Win(const QString& text) { return QStringToWin1251(text); }
+
+std::string Recoded(std::string bytes, TEncCode from, TEncCode to) {
+  EncFun::RecodeStr(bytes, from, to);
+  return bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+class TestDecForm : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TDecForm> FForm;
+  TFakeDialogs* FDialogs = nullptr;
+  QTemporaryDir FDir;
+
+  TDecForm& Form() { return *FForm; }
+  void SetAutodetect(bool on) { FForm->Panel2->CheckBox1->setChecked(on); }
+  void ShowForm() {
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  }
+  QPoint CentreOf(QWidget* w) const { return w->mapTo(FForm.get(), w->rect().center()); }
+  QString Status(int panel) const { return FForm->StatBar->PanelText(panel); }
+
+ private slots:
+  void init() {
+    FForm = std::make_unique<TDecForm>();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    FDialogs = dialogs.get();
+    FForm->SetDialogs(std::move(dialogs));
+    FForm->Editor->clear();
+  }
+  void cleanup() { FForm.reset(); }
+
+  // ---------------------------------------------------------- line forms
+
+  void lineForms_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("normalized");
+    QTest::addColumn<QByteArray>("crlf");
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("one break") << QByteArray("\n") << QByteArray("\n") << QByteArray("\r\n");
+    QTest::newRow("no final break") << QByteArray("a\nb") << QByteArray("a\nb") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("final break") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("empty lines") << QByteArray("a\n\n") << QByteArray("a\n\n") << QByteArray("a\r\n\r\n");
+    QTest::newRow("lone CR") << QByteArray("a\rb\r\rc") << QByteArray("a\nb\n\nc")
+                             << QByteArray("a\r\nb\r\n\r\nc\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArray("\n\n") << QByteArray("\r\n\r\n");
+  }
+  void lineForms() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, normalized);
+    QFETCH(QByteArray, crlf);
+    const std::string n = NormalizeLineBreaks(input.toStdString());
+    QCOMPARE(Bytes(n), normalized);
+    QCOMPARE(Bytes(LinesWithCrLf(n)), crlf);
+  }
+
+  // ---------------------------------------------------------- paste and copy
+
+  void pasteKoiText_data() {
+    QTest::addColumn<bool>("autodetect");
+    QTest::newRow("autodetect on, WIN down") << true;
+    QTest::newRow("autodetect off, KOI down") << false;
+  }
+  void pasteKoiText() {
+    QFETCH(bool, autodetect);
+    SetAutodetect(autodetect);
+    if (!autodetect) Form().KoiBtn->Select();
+    const std::string koi = Recoded(Win(kRussian), 'A', 'B');
+    FDialogs->Clipboard = Win1251ToQString(koi);
+
+    Form().Paste1Click();
+
+    QCOMPARE(Form().Editor->toPlainText(), kRussian);
+    QCOMPARE(Form().Editor->textCursor().position(), 0);
+    if (autodetect) {
+      QVERIFY(Form().WinBtn->Down());
+      QCOMPARE(Form().FEncCode, 'A');
+      QCOMPARE(Status(0), QStringLiteral("WIN"));
+      QCOMPARE(Status(3), QStringLiteral("Преобразование: koi—>win  "));
+    } else {
+      QVERIFY(Form().KoiBtn->Down());
+      QCOMPARE(Form().FEncCode, 'B');
+    }
+
+    // Copy writes the outside form: Windows-1251 after a detection, the
+    // pasted KOI8-R bytes otherwise; every line ends in CR LF.
+    Form().Copy1Click();
+    const std::string lines = LinesWithCrLf(Win(kRussian));
+    QCOMPARE(Win(FDialogs->Clipboard), autodetect ? lines : Recoded(lines, 'A', 'B'));
+  }
+
+  void copyTakesWholeTextWithCrLf() {
+    Form().DosBtn->Select();
+    Form().Editor->setPlainText(QStringLiteral("Первая\n\nтретья"));
+    QTextCursor cursor = Form().Editor->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    Form().Editor->setTextCursor(cursor);
+
+    Form().Copy1Click();
+
+    QCOMPARE(Win(FDialogs->Clipboard), Recoded(Win(QStringLiteral("Первая\r\n\r\nтретья\r\n")), 'A', 'C'));
+  }
+
+  // ---------------------------------------------------------- viewing
+
+  void viewInOtherCodePageAndBack_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QByteArray every;
+    for (int b = 1; b < 256; ++b)
+      if (b != '\n' && b != '\r') every += static_cast<char>(b);
+    QTest::newRow("russian, selection backwards") << QByteArray(Win(kRussian).c_str()) << 40 << 12;
+    QTest::newRow("every byte, no final break") << every + "\nend" << 3 << 200;
+  }
+  void viewInOtherCodePageAndBack() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    ShowForm();
+    Form().SetEditorBytes(text.toStdString());
+    QTextCursor cursor = Form().Editor->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    Form().Editor->setTextCursor(cursor);
+
+    QTest::mouseClick(Form().KoiBtn, Qt::LeftButton);
+    QCOMPARE(Form().FEncCode, 'B');
+    QCOMPARE(Status(0), QStringLiteral("KOI"));
+    QCOMPARE(Bytes(Form().EditorBytes()), Bytes(Recoded(text.toStdString(), 'B', 'A')));
+
+    QTest::mouseClick(Form().WinBtn, Qt::LeftButton);
+    QCOMPARE(Form().FEncCode, 'A');
+    QCOMPARE(Bytes(Form().EditorBytes()), text);
+    QCOMPARE(Form().Editor->textCursor().anchor(), anchor);
+    QCOMPARE(Form().Editor->textCursor().position(), position);
+  }
+
+  // ---------------------------------------------------------- drag and drop
+
+  void dragRecodesWithoutConverting() {
+    ShowForm();
+    Form().Editor->setPlainText(kRussian);
+    QWindow* window = Form().windowHandle();
+    const QPoint win = CentreOf(Form().WinBtn);
+    const QPoint dos = CentreOf(Form().DosBtn);
+    // Toolbar spots between buttons, which have no hint of their own.
+    const QPoint gapAfterWin = Form().Panel1->mapTo(&Form(), QPoint(340, 14));
+    const QPoint gap = Form().Panel1->mapTo(&Form(), QPoint(285, 14));
+
+    QTest::mousePress(window, Qt::LeftButton, {}, win);
+    QCoreApplication::processEvents();
+    QTest::mouseMove(window, gapAfterWin);
+    QTRY_COMPARE(Form().FDragText, QStringLiteral("Перекодировать из WIN в "));
+    QCOMPARE(Form().WinBtn->Color(), QColor(Qt::yellow));
+    // No drop target entered and left yet in this run of the program.
+    QTRY_COMPARE(Status(3), QStringLiteral("Перекодировать из WIN в ???"));
+
+    QTest::mouseMove(window, dos);
+    QTRY_COMPARE(Status(3), QStringLiteral("Перекодировать из WIN в DOS"));
+    QVERIFY(Form().DosBtn->DragAccept());
+    QVERIFY(Form().FDragHint);
+    QCOMPARE(Form().FDragHint->text(), QStringLiteral("WIN"));
+    QCOMPARE(Form().FDragHint->pos(), Form().mapToGlobal(dos) + QPoint(4, 16));
+
+    QTest::mouseMove(window, gap);
+    QTRY_COMPARE(Status(3), QString());  // off every target: the message goes
+    QVERIFY(!Form().FDragHint);
+    QVERIFY(!Form().DosBtn->DragAccept());
+
+    QTest::mouseMove(window, dos);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, dos);
+    QVERIFY(Form().DosBtn->Down());
+    QVERIFY(!Form().WinBtn->Down());
+    QCOMPARE(Form().FEncCode, 'C');
+    QCOMPARE(Status(0), QStringLiteral("DOS"));
+    QCOMPARE(Status(3), QStringLiteral("Текст перекодирован из WIN в DOS"));
+    QCOMPARE(Form().Editor->toPlainText(), kRussian);
+    QVERIFY(Form().FDragText.isEmpty());
+    QVERIFY(!Form().FDragHint);
+    QCOMPARE(Form().WinBtn->Color(), Form().palette().color(QPalette::Button));
+
+    // Save now writes the text in code page 866.
+    FDialogs->SaveName = FDir.filePath(QStringLiteral("dos.txt"));
+    Form().Save1Click();
+    QCOMPARE(ReadAll(FDialogs->SaveName), Bytes(Recoded(LinesWithCrLf(Win(kRussian)), 'A', 'C')));
+  }
+
+  void dragWithoutDrop_data() {
+    QTest::addColumn<QString>("endOver");
+    QTest::newRow("back over the dragged button") << QStringLiteral("WinBtn");
+    QTest::newRow("over the editor") << QStringLiteral("Editor");
+  }
+  void dragWithoutDrop() {
+    QFETCH(QString, endOver);
+    ShowForm();
+    Form().Editor->setPlainText(kRussian);
+    QWindow* window = Form().windowHandle();
+    const QPoint win = CentreOf(Form().WinBtn);
+    const QPoint end = CentreOf(Form().findChild<QWidget*>(endOver));
+
+    QTest::mousePress(window, Qt::LeftButton, {}, win);
+    QCoreApplication::processEvents();
+    QTest::mouseMove(window, CentreOf(Form().KoiBtn));
+    QTest::mouseMove(window, end);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+    QCoreApplication::processEvents();
+
+    QVERIFY(Form().WinBtn->Down());
+    QCOMPARE(Form().FEncCode, 'A');
+    QCOMPARE(Status(0), QStringLiteral("WIN"));
+    QVERIFY(!Form().KoiBtn->DragAccept());
+    QVERIFY(!Form().FDragHint);
+    QVERIFY(Form().FDragText.isEmpty());
+    QCOMPARE(Form().Editor->toPlainText(), kRussian);
+  }
+
+  // ---------------------------------------------------------- decode
+
+  void decode_data() {
+    QTest::addColumn<bool>("selection");
+    QTest::newRow("selection only") << true;
+    QTest::newRow("whole text") << false;
+  }
+  void decode() {
+    QFETCH(bool, selection);
+    Form().MacBtn->Select();
+    const QString head = QStringLiteral("Заголовок: ");
+    const QString tail = QStringLiteral("\nКонец.");
+    const QString garbled = Win1251ToQString(Recoded(Win(kRussian), 'A', 'B'));
+    Form().Editor->setPlainText(head + garbled + tail);
+    QTextCursor cursor = Form().Editor->textCursor();
+    const int anchor = selection ? static_cast<int>(head.size()) : 5;
+    const int position = selection ? static_cast<int>(head.size() + garbled.size()) : 5;
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    Form().Editor->setTextCursor(cursor);
+
+    Form().Decode1Click();
+
+    // The whole text is mostly KOI8-R, so it decodes the same way; only the
+    // selection changes when there is one.
+    const QString expected = selection ? head + kRussian + tail
+                                       : Win1251ToQString(Recoded(Win(head), 'B', 'A')) + kRussian +
+                                             Win1251ToQString(Recoded(Win(tail), 'B', 'A'));
+    QCOMPARE(Form().Editor->toPlainText(), expected);
+    QCOMPARE(Form().Editor->textCursor().anchor(), anchor);
+    QCOMPARE(Form().Editor->textCursor().position(), position);
+    QCOMPARE(Form().FEncCode, 'E');
+    QVERIFY(Form().MacBtn->Down());
+  }
+
+  // ---------------------------------------------------------- files
+
+  void saveDialogTitle_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("KOI") << QStringLiteral("KoiBtn") << QStringLiteral("KOI. Сохранить файл как...");
+    QTest::newRow("MAC") << QStringLiteral("MacBtn") << QStringLiteral("MAC. Сохранить файл как...");
+  }
+  void saveDialogTitle() {
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    Form().findChild<TCrazyBtn*>(button)->Select();
+    Form().FCurFileName = QStringLiteral("before.txt");
+    Form().Save1Click();  // cancelled
+    QCOMPARE(FDialogs->LastSave.Title, title);
+    QCOMPARE(Form().FCurFileName, QStringLiteral("before.txt"));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));
+  }
+
+  void loadSaveRoundTrip_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+    QByteArray high;
+    for (int b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
+    const QByteArray crlf = "first\tline\r\n" + high + "\r\n\r\nlast \xA0 line\r\n";
+    QTest::newRow("WIN, CR LF") << QStringLiteral("WinBtn") << crlf << crlf;
+    QTest::newRow("KOI, CR LF") << QStringLiteral("KoiBtn") << crlf << crlf;
+    QTest::newRow("mixed breaks") << QStringLiteral("WinBtn") << QByteArray("a\rb\nc\r\nd")
+                                  << QByteArray("a\r\nb\r\nc\r\nd\r\n");
+  }
+  void loadSaveRoundTrip() {
+    QFETCH(QString, button);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    SetAutodetect(false);
+    Form().findChild<TCrazyBtn*>(button)->Select();
+    const QString in = FDir.filePath(QStringLiteral("in.txt"));
+    const QString out = FDir.filePath(QStringLiteral("out.txt"));
+    WriteAll(in, file);
+
+    FDialogs->OpenName = in;
+    Form().Load1Click();
+    QCOMPARE(Status(3), QStringLiteral("Файл ") + in + QStringLiteral(" загружен."));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot: in.txt"));
+    QCOMPARE(FDialogs->LastOpen.Title, QStringLiteral("Открыть файл..."));
+
+    FDialogs->SaveName = out;
+    Form().Save1Click();
+    QCOMPARE(FDialogs->LastSave.FileName, in);  // the dialog proposed the loaded name
+    QVERIFY(FDialogs->Errors.isEmpty());
+    QCOMPARE(ReadAll(out), saved);
+    QCOMPARE(Status(3), QStringLiteral("Файл ") + out + QStringLiteral(" сохранен."));
+    QCOMPARE(Form().FCurFileName, out);
+  }
+
+  void loadOfMissingFileChangesNothing() {
+    Form().Editor->setPlainText(QStringLiteral("kept"));
+    Form().ShowStatus(QStringLiteral("before"));
+    FDialogs->OpenName = FDir.filePath(QStringLiteral("missing.txt"));
+    Form().Load1Click();
+    QCOMPARE(FDialogs->Errors.size(), 1);
+    QVERIFY(FDialogs->Errors[0].contains(QDir::toNativeSeparators(FDialogs->OpenName)));
+    QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(Status(3), QStringLiteral("before"));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));
+    QCOMPARE(Form().FCurFileName, FDialogs->OpenName);
+  }
+
+  void saveFailureLeavesFileAsItWas_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fileSizeLimit");
+    QTest::newRow("write fails (file size limit)") << QStringLiteral("existing.txt") << true;
+    QTest::newRow("folder missing") << QStringLiteral("no/such/folder.txt") << false;
+  }
+  void saveFailureLeavesFileAsItWas() {
+    QFETCH(QString, name);
+    QFETCH(bool, fileSizeLimit);
+    const QString path = FDir.filePath(name);
+    if (!fileSizeLimit) QVERIFY(!QFile::exists(path));
+    else WriteAll(path, "old contents\r\n");
+    const QStringList before = QDir(FDir.path()).entryList(QDir::Files);
+    Form().Editor->setPlainText(kRussian);
+    Form().ShowStatus(QStringLiteral("before"));
+    FDialogs->SaveName = path;
+
+    rlimit saved{};
+    if (fileSizeLimit) {
+      // Root ignores permissions; a file size limit fails the write for anyone.
+      std::signal(SIGXFSZ, SIG_IGN);
+      QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+      rlimit tiny = saved;
+      tiny.rlim_cur = 8;
+      QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    }
+    Form().Save1Click();
+    if (fileSizeLimit) QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    QCOMPARE(FDialogs->Errors.size(), 1);
+    QVERIFY2(FDialogs->Errors[0].contains(QDir::toNativeSeparators(path)), qPrintable(FDialogs->Errors[0]));
+    if (fileSizeLimit) QCOMPARE(ReadAll(path), QByteArray("old contents\r\n"));
+    else QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), before);  // no temporary file left
+    QCOMPARE(Status(3), QStringLiteral("before"));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));
+    QCOMPARE(Form().FCurFileName, path);
+  }
+
+  void loadOfLargeFile() {
+    // 10 MB of lines; autodetect on works on the first 200 words only.
+    const QByteArray line = QByteArray(Recoded(Win(QStringLiteral("Дети бегали по дорожкам, а мы сидели у пруда.")),
+                                               'A', 'C').c_str()) + "\r\n";
+    QByteArray big;
+    while (big.size() < 10 * 1024 * 1024) big += line;
+    const QString in = FDir.filePath(QStringLiteral("big.txt"));
+    const QString out = FDir.filePath(QStringLiteral("big-out.txt"));
+    WriteAll(in, big);
+
+    QElapsedTimer timer;
+    timer.start();
+    FDialogs->OpenName = in;
+    Form().Load1Click();
+    qInfo("load and detection of %lld bytes: %lld ms", static_cast<long long>(big.size()), timer.elapsed());
+    QVERIFY(Status(3).startsWith(QStringLiteral("Преобразование: dos—>win")));
+
+    Form().DosBtn->Select();  // drop WIN onto DOS: back to the outside bytes
+    FDialogs->SaveName = out;
+    Form().Save1Click();
+    QCOMPARE(QFileInfo(out).size(), big.size());
+    QCOMPARE(ReadAll(out), big);
+  }
+
+  // ---------------------------------------------------------- run guard
+
+  void runCannotBeReenteredNorClosedUnder() {
+    ShowForm();
+    FDialogs->Clipboard = Win1251ToQString(Recoded(Win(kRussian), 'A', 'B'));
+    bool enabledDuringRun = true;
+    bool secondRunStarted = true;
+    QTimer::singleShot(0, &Form(), [&] {
+      // Inside the run's event pump.
+      enabledDuringRun = Form().isEnabled();
+      std::string other = "x";
+      secondRunStarted = Form().RunDetection(other);
+      Form().Paste1Click();
+      Form().close();
+    });
+    Form().Paste1Click();
+
+    QVERIFY(!enabledDuringRun);
+    QVERIFY(!secondRunStarted);
+    QVERIFY(Form().isEnabled());
+    QCOMPARE(Form().Editor->toPlainText(), kRussian);  // the run finished its work
+    QVERIFY(Form().isVisible());
+    QTRY_VERIFY(!Form().isVisible());  // and the close came after it
+  }
+
+  // ---------------------------------------------------------- hints and keys
+
+  void hintsOnStatusBar() {
+    ShowForm();
+    Form().Panel2->HintBox->setCurrentIndex(kHintsOnPanel);
+    QWindow* window = Form().windowHandle();
+
+    QTest::mouseMove(window, CentreOf(Form().PasteBtn));
+    QTRY_VERIFY(Form().StatBar->SimplePanel());
+    QCOMPARE(Form().StatBar->SimpleText(), QStringLiteral("Вставить из буфера обмена"));
+
+    QTest::mouseMove(window, CentreOf(Form().Editor));
+    QTRY_VERIFY(!Form().StatBar->SimplePanel());
+
+    QTest::mouseMove(window, CentreOf(Form().KoiBtn));
+    QTRY_VERIFY(Form().StatBar->SimplePanel());
+    Form().ShowStatus(QStringLiteral("message"));
+    QVERIFY(!Form().StatBar->SimplePanel());
+    QCOMPARE(Status(3), QStringLiteral("message"));
+  }
+
+  void altShortcutsActAnywhere() {
+    ShowForm();
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    Form().Editor->setPlainText(QStringLiteral("текст"));
+    Form().LoadBtn->setFocus();
+    QTest::keyClick(&Form(), Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(FDialogs->Clipboard, QStringLiteral("текст\r\n"));
+    QVERIFY(Form().Editor->hasFocus());
+
+    QTest::keyClick(&Form(), Qt::Key_O, Qt::AltModifier);
+    QVERIFY(Form().Panel2->isVisible());
+    QVERIFY(Form().Optionpanel1->isChecked());
+    Form().Panel2->CheckBox1->setFocus();
+    QTest::keyClick(Form().Panel2->CheckBox1, Qt::Key_O, Qt::AltModifier);
+    QVERIFY(Form().Panel2->isHidden());
+    QVERIFY(Form().Editor->hasFocus());
+    QVERIFY(!Form().Optionpanel1->isChecked());
+  }
+};
+
+QTEST_MAIN(TestDecForm)
+#include "tst_decform.moc"
