@@ -1,6 +1,7 @@
 #include "ProgrForm.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -313,6 +314,13 @@ void TProgrForm::showEvent(QShowEvent* event) {
 void TProgrForm::closeEvent(QCloseEvent* event) {
   FormClose();
   QDialog::closeEvent(event);
+}
+
+// hide() and setVisible(false) skip the close event but stop the search all
+// the same; a minimise (spontaneous) does not.
+void TProgrForm::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!event->spontaneous()) FormClose();
 }
 
 void TProgrForm::done(int result) {

@@ -232,6 +232,7 @@ void TProgrFormTest::closing_data() {
   QTest::newRow("close box") << "closebox" << true;
   QTest::newRow("run's close") << "close" << true;
   QTest::newRow("run's close, never shown") << "hidden" << true;
+  QTest::newRow("hide()") << "hide" << true;
   QTest::newRow("Return") << "return" << false;
   QTest::newRow("letter") << "a" << false;
   QTest::newRow("Space") << "space" << false;
@@ -251,6 +252,7 @@ void TProgrFormTest::closing() {
   else if (how == "escape") QTest::keyClick(&form, Qt::Key_Escape);
   else if (how == "closebox") form.windowHandle()->close();
   else if (how == "close" || how == "hidden") form.close();
+  else if (how == "hide") form.hide();
   else if (how == "return") QTest::keyClick(&form, Qt::Key_Return);
   else if (how == "a") QTest::keyClick(&form, Qt::Key_A);
   else if (how == "space") QTest::keyClick(&form, Qt::Key_Space);
