@@ -76,6 +76,7 @@ class TCrazyBtnTest : public QObject {
   void dragBetweenButtons_data();
   void dragBetweenButtons();
   void escapeCancelsADrag();
+  void movesWithinTheButtonDoNotRepaint();
   void acceptFocus();
   void groupsBelongToOneOwner();
   void paintsBevelsAndBorder_data();
@@ -320,6 +321,34 @@ void TCrazyBtnTest::escapeCancelsADrag() {
   bench.Release();
   QCOMPARE(log, QStringList({"over", "leave", "end"}));
   QCOMPARE(bench.a->CaptionColor(), bench.a->FontColor());
+}
+
+namespace {
+struct TPaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+}  // namespace
+
+void TCrazyBtnTest::movesWithinTheButtonDoNotRepaint() {
+  TBench bench;
+  TPaintCounter counter;
+  bench.a->installEventFilter(&counter);
+  for (const bool held : {false, true}) {
+    bench.MoveOnto(bench.a);
+    if (held) bench.Press();
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    for (int i = 0; i < 4; ++i) bench.MoveOnto(bench.a);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
+    // ...while a change of look does repaint.
+    bench.MoveOut();
+    QTRY_VERIFY(counter.paints > 0);
+  }
 }
 
 void TCrazyBtnTest::acceptFocus() {
