@@ -32,14 +32,28 @@ int main(int argc, char** argv) {
   std::string dictionaryDir = "/usr/share/hunspell";
   bool spec = true;
   bool verbose = false;
+  kvrecog::RecogSettings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-hunspell") dictionaryDir.clear();
     if (arg == "--no-spec") spec = false;
     if (arg == "--verbose") verbose = true;
+    // Tuning: --set name=value for the fields of RecogSettings.
+    if (arg == "--set" && i + 1 < argc) {
+      const std::string kv = argv[++i];
+      const std::size_t eq = kv.find('=');
+      const std::string name = kv.substr(0, eq);
+      const double value = std::stod(kv.substr(eq + 1));
+      if (name == "penalty") settings.conversionPenalty = value;
+      if (name == "bonus") settings.dictionaryBonus = value;
+      if (name == "missing") settings.missingPenalty = value;
+      if (name == "average") settings.minLetterAverage = value;
+      if (name == "dictionary") settings.minDictionary = value;
+      if (name == "rerank") settings.rerank = static_cast<int>(value);
+    }
   }
   std::ios::sync_with_stdio(false);
-  kvrecog::Recogniser recogniser(dictionaryDir);
+  kvrecog::Recogniser recogniser(dictionaryDir, settings);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;

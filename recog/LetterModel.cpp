@@ -11,15 +11,25 @@ namespace {
 
 constexpr int N = kSymbolCount;
 
-bool IsPunctHigh(std::uint8_t b) {
+std::uint8_t SignClass(std::uint8_t b) {
   switch (b) {
-    case 0x82: case 0x84: case 0x85: case 0x86: case 0x87: case 0x88: case 0x89:
-    case 0x8B: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96:
-    case 0x97: case 0x99: case 0x9B: case 0xA0: case 0xA7: case 0xA9: case 0xAB:
-    case 0xAE: case 0xB0: case 0xB1: case 0xB7: case 0xB9: case 0xBB:
-      return true;
+    case 0x96: case 0x97:
+      return kDash;
+    case 0xAB: case 0xBB: case 0x84: case 0x93: case 0x94: case 0x91: case 0x92: case 0x82:
+      return kQuote;
+    case 0xB9:
+      return kNumero;
+    case 0x85:
+      return kEllipsis;
+    case 0xA0:
+      return kNoBreak;
+    case 0xB2: case 0xB3: case 0xAF: case 0xBF: case 0xAA: case 0xBA: case 0xA5: case 0xB4:
+      return kUkrainian;
+    case 0x88: case 0x89: case 0x86: case 0x87: case 0x8B: case 0x9B: case 0x95: case 0x99:
+    case 0xA7: case 0xA9: case 0xAE: case 0xB0: case 0xB1: case 0xB7:
+      return kRareSign;
     default:
-      return false;
+      return kOtherHigh;
   }
 }
 
@@ -29,9 +39,9 @@ bool IsSpace(std::uint8_t b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 
 std::uint8_t SymbolOfByte(std::uint8_t b) {
   if (b >= 0xC0) return static_cast<std::uint8_t>(kFirstLetter + (b - 0xC0));
-  if (b == 0xA8) return 68;
-  if (b == 0xB8) return 69;
-  return IsPunctHigh(b) ? kPunctHigh : kOtherHigh;
+  if (b == 0xA8) return kFirstLetter + 64;
+  if (b == 0xB8) return kFirstLetter + 65;
+  return SignClass(b);
 }
 
 void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::uint8_t>& out) {

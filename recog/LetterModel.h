@@ -8,13 +8,19 @@ namespace kvrecog {
 
 // Symbols of the model. A run of bytes below 0x80 is one symbol: kSpace when
 // it holds white space, kAscii otherwise. Each Russian letter of either case
-// is a symbol of its own; other high bytes fall into two classes.
-inline constexpr int kSymbolCount = 70;
+// is a symbol of its own; other high bytes fall into classes.
 inline constexpr std::uint8_t kSpace = 0;
 inline constexpr std::uint8_t kAscii = 1;
-inline constexpr std::uint8_t kPunctHigh = 2;  // « » — … № and the like
-inline constexpr std::uint8_t kOtherHigh = 3;  // letters of other alphabets, rare signs
-inline constexpr std::uint8_t kFirstLetter = 4;  // А (0xC0) .. я (0xFF), then Ё, ё
+inline constexpr std::uint8_t kDash = 2;       // – —
+inline constexpr std::uint8_t kQuote = 3;      // « » „ “ ” ‘ ’ ‚
+inline constexpr std::uint8_t kNumero = 4;     // №
+inline constexpr std::uint8_t kEllipsis = 5;   // …
+inline constexpr std::uint8_t kNoBreak = 6;    // no-break space
+inline constexpr std::uint8_t kRareSign = 7;   // € ‰ † ‡ ‹ › • ™ § © ® ° ± ·
+inline constexpr std::uint8_t kOtherHigh = 8;  // letters of other alphabets, other signs
+inline constexpr std::uint8_t kUkrainian = 9;  // І і Ї ї Є є Ґ ґ
+inline constexpr std::uint8_t kFirstLetter = 10;  // А (0xC0) .. я (0xFF), then Ё, ё
+inline constexpr int kSymbolCount = kFirstLetter + 66;
 
 // The symbol of a Windows-1251 byte 0x80..0xFF.
 std::uint8_t SymbolOfByte(std::uint8_t b);

@@ -72,32 +72,35 @@ bool IsWesternEuropeanText(const std::vector<char32_t>& text) {
       [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || (c >= 0xC0 && !punct(c)); });
 }
 
-// A tenth of the words, normally cased, hold і ї є ґ, and none holds ы ъ э ё.
+// Nearly every word is written in the Ukrainian alphabet and normally cased,
+// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё.
 bool IsUkrainian1251(std::string_view bytes) {
-  std::size_t words = 0, marked = 0, i = 0;
+  std::size_t words = 0, clean = 0, marked = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  auto letter = [](std::uint8_t b) { return IsRussianLetter(b) || IsUkrainianOnly(b); };
   while (i < bytes.size()) {
-    if (!letter(p[i])) {
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
     const std::size_t start = i;
-    bool ukr = false;
-    bool rest_upper = true, rest_lower = true;
-    for (; i < bytes.size() && letter(p[i]); ++i) {
+    bool letters = true, ukr = false;
+    bool restUpper = true, restLower = true;
+    for (; i < bytes.size() && p[i] >= 0x80; ++i) {
       if (IsRussianOnly(p[i])) return false;
+      letters = letters && (IsRussianLetter(p[i]) || IsUkrainianOnly(p[i]));
       ukr = ukr || IsUkrainianOnly(p[i]);
       if (i > start) {
-        rest_upper = rest_upper && IsUpper1251(p[i]);
-        rest_lower = rest_lower && !IsUpper1251(p[i]);
+        restUpper = restUpper && IsUpper1251(p[i]);
+        restLower = restLower && !IsUpper1251(p[i]);
       }
     }
     ++words;
-    const bool normal = rest_lower || (rest_upper && IsUpper1251(p[start]));
-    if (ukr && normal) ++marked;
+    if (letters && (restLower || (restUpper && IsUpper1251(p[start])))) {
+      ++clean;
+      if (ukr) ++marked;
+    }
   }
-  return words > 0 && marked * 10 >= words;
+  return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
 }
 
 }  // namespace

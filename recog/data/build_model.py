@@ -135,7 +135,7 @@ def is_russian(paragraph):
 
 def sources(man_lang="ru"):
     """(package, list of (path, reader)) for every document read."""
-    man = sorted(glob.glob(f"/usr/share/man/{man_lang}/man*/*.gz"))
+    man = [p for p in sorted(glob.glob(f"/usr/share/man/{man_lang}/man*/*.gz")) if not CHARSET_PAGE.search(p)]
     if man_lang != "ru":
         return [(f"manpages-{man_lang}", [(p, man_paragraphs) for p in man])]
     return [
@@ -171,22 +171,32 @@ def paragraphs(man_lang="ru", accept=is_russian):
 # ---------------------------------------------------------------- the model
 
 # Symbols of the letter model, over Windows-1251 bytes. A run of bytes below
-# 0x80 is one symbol: SP when it holds white space, AS otherwise.
-SP, AS, PH, OH = 0, 1, 2, 3
-SYMBOLS = 70
-# Typographic punctuation of Windows-1251 that ordinary Russian text uses.
-PUNCT_HIGH = {0x82, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8B, 0x91, 0x92, 0x93, 0x94, 0x95,
-              0x96, 0x97, 0x99, 0x9B, 0xA0, 0xA7, 0xA9, 0xAB, 0xAE, 0xB0, 0xB1, 0xB7, 0xB9, 0xBB}
+# 0x80 is one symbol: SP when it holds white space, AS otherwise. Each Russian
+# letter of either case is a symbol; other high bytes fall into classes.
+SP, AS, DASH, QUOTE, NUMERO, ELLIPSIS, NBSP, RARE, OTHER, UKR = range(10)
+FIRST_LETTER = 10
+SYMBOLS = FIRST_LETTER + 66
+CLASSES = {DASH: b"\x96\x97", QUOTE: b"\xab\xbb\x84\x93\x94\x91\x92\x82", NUMERO: b"\xb9",
+           ELLIPSIS: b"\x85", NBSP: b"\xa0", UKR: b"\xb2\xb3\xaf\xbf\xaa\xba\xa5\xb4",
+           RARE: b"\x88\x89\x86\x87\x8b\x9b\x95\x99\xa7\xa9\xae\xb0\xb1\xb7"}
 
 
 def byte_symbol(b):
     if b >= 0xC0:
-        return 4 + (b - 0xC0)
+        return FIRST_LETTER + (b - 0xC0)
     if b == 0xA8:
-        return 68
+        return FIRST_LETTER + 64
     if b == 0xB8:
-        return 69
-    return PH if b in PUNCT_HIGH else OH
+        return FIRST_LETTER + 65
+    for cls, members in CLASSES.items():
+        if b in members:
+            return cls
+    return OTHER
+
+
+# Man pages that list the characters of code pages: tables, not text.
+CHARSET_PAGE = re.compile(r"/(iso[_-]?8859|koi8|cp125|ascii|charsets|latin|utf-?8|unicode|armscii|georgian)",
+                          re.IGNORECASE)
 
 
 def symbols(data):
@@ -279,7 +289,7 @@ def write_data(path, counts, top_words):
     out.append("namespace kvrecog::data {")
     out.append("")
     out.append(f"const std::size_t kTrigramEntries = {len(counts)};")
-    out.append("// Pairs (key - previous key, count), keys ascending; key = (a*70 + b)*70 + c.")
+    out.append("// Pairs (key - previous key, count), keys ascending; key = (a*76 + b)*76 + c.")
     out.append("const std::uint32_t kTrigramPacked[] = {")
     prev = 0
     row = []
