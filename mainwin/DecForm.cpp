@@ -436,12 +436,7 @@ void TDecForm::FormShow() {
 
 void TDecForm::LoadCommandLineFile() {
   const QString name = FileNameFromCommandLine(CommandLineFromArgs(FArguments));
-  if (name.isEmpty()) return;
-  FCurFileName = name;
-  FSaveFileName = name;
-  if (!LoadFile(name)) return;
-  ShowFileStatus(name, QStringLiteral(" загружен."));
-  ImportText();
+  if (!name.isEmpty()) LoadAndImport(name);
 }
 
 void TDecForm::closeEvent(QCloseEvent* event) {

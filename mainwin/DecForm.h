@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CrazyBtn.h"
@@ -174,6 +175,9 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // Treats the editor's whole text as bytes from outside: detection with
   // autodetect on, else conversion from FEncCode.
   void ImportText();
+  // The same for bytes from outside that are not in the editor yet: the
+  // editor receives the imported text (one fill instead of two).
+  void ImportBytes(std::string text);
 
   // A detection run on text, unless one is already under way (then false).
   bool RunDetection(std::string& text);
@@ -227,8 +231,10 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   TCrazyBtn* AddButton(int left, int width, const QString& caption, const QString& hint);
   void FormShow();
   void LoadCommandLineFile();
-  // Reads a file into the editor; an error box and false when it cannot.
-  bool LoadFile(const QString& fileName);
+  // A file's bytes; an error box and nothing when it cannot be read.
+  std::optional<std::string> ReadFile(const QString& fileName);
+  // Load's work after the dialog (also for the file on the command line).
+  void LoadAndImport(const QString& fileName);
   // Replaces the editor's whole text as one edit (kept for undo), keeping
   // the selection (anchor and position) and the scroll position.
   void ReplaceEditorText(const QString& text, int anchor, int position);

@@ -1,5 +1,6 @@
 // The main window's commands: Paste, Copy, Load, Save, Decode, Font, Print,
 // the options panel, and viewing the text in another code page.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -44,10 +45,11 @@ void TDecForm::ReplaceEditorText(const QString& text, int anchor, int position) 
   Editor->horizontalScrollBar()->setValue(hscroll);
 }
 
-void TDecForm::ImportText() {
+void TDecForm::ImportText() { ImportBytes(EditorBytes()); }
+
+void TDecForm::ImportBytes(std::string text) {
   Editor->setFocus();
   SetSelection(0, 0);
-  std::string text = EditorBytes();
   if (Panel2->Autodetect()) {
     if (!RunDetection(text)) return;
     WinBtn->Select();
@@ -60,10 +62,9 @@ void TDecForm::ImportText() {
 
 void TDecForm::Paste1Click() {
   if (FRunning) return;
-  Editor->clear();
-  // The clipboard's plain text, as the editor's own paste takes it.
-  Editor->setPlainText(Dialogs().ClipboardText());
-  ImportText();
+  // The clipboard's plain text as the editor would take it, read as bytes
+  // from outside. The editor is filled once, after the conversion.
+  ImportBytes(RawTextToBytes(Dialogs().ClipboardText()));
 }
 
 void TDecForm::Copy1Click() {
@@ -74,17 +75,28 @@ void TDecForm::Copy1Click() {
   Editor->setFocus();
 }
 
-bool TDecForm::LoadFile(const QString& fileName) {
+std::optional<std::string> TDecForm::ReadFile(const QString& fileName) {
   QFile file(fileName);
   QByteArray bytes;
   if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
   if (!file.isOpen() || file.error() != QFileDevice::NoError) {
     Dialogs().ShowError(this, QStringLiteral("Не удалось прочитать файл %1:\n%2")
                                   .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    return false;
+    return std::nullopt;
   }
-  SetEditorBytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  return true;
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TDecForm::LoadAndImport(const QString& fileName) {
+  FCurFileName = fileName;
+  FSaveFileName = fileName;
+  std::optional<std::string> bytes = ReadFile(fileName);
+  if (!bytes) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ShowFileStatus(FCurFileName, QStringLiteral(" загружен."));
+  // The file's text goes into the editor once, already imported.
+  ImportBytes(std::move(*bytes));
+  QApplication::restoreOverrideCursor();
 }
 
 void TDecForm::Load1Click() {
@@ -92,11 +104,7 @@ void TDecForm::Load1Click() {
   const TFileDialogSetup setup{QStringLiteral("Открыть файл..."), FOpenFilter, FSaveFileName};
   const QString name = Dialogs().OpenFileName(this, setup);
   if (name.isEmpty()) return;
-  FCurFileName = name;
-  FSaveFileName = name;
-  if (!LoadFile(name)) return;
-  ShowFileStatus(FCurFileName, QStringLiteral(" загружен."));
-  ImportText();
+  LoadAndImport(name);
 }
 
 void TDecForm::Save1Click() {
