@@ -135,7 +135,11 @@ TDecForm::TDecForm(QWidget* parent)
       FRunHost(std::make_unique<TMainRunHost>(*this)) {
   setObjectName(QStringLiteral("DecForm"));
   setWindowTitle(QStringLiteral("Kvadrelot"));
-  QFont font(QStringLiteral("MS Sans Serif"));
+  // The window was laid out in pixels for MS Sans Serif 8; where it is
+  // missing, a Helvetica-like face keeps the captions in their places.
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(8);
   setFont(font);
