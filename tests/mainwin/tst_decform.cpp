@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
@@ -479,6 +480,35 @@ class TestDecForm : public QObject {
     QCOMPARE(Form().Editor->toPlainText(), kRussian);  // the run finished its work
     QVERIFY(Form().isVisible());
     QTRY_VERIFY(!Form().isVisible());  // and the close came after it
+  }
+
+  // ---------------------------------------------------------- start and close
+
+  void startupLoadsCommandLineFileAndCloseStoresSettings() {
+    const QString ini = FDir.filePath(QStringLiteral("settings.ini"));
+    qputenv("KVADRELOT_SETTINGS", ini.toLocal8Bit());
+    {
+      QSettings store(ini, QSettings::IniFormat);
+      store.setValue(QStringLiteral("Kvadrelot/Autodetect"), QStringLiteral("0"));
+      store.setValue(QStringLiteral("Kvadrelot/Font"), QStringLiteral("Courier New, 204, 0, 12, b"));
+    }
+    const QString file = FDir.filePath(QStringLiteral("a b.txt"));
+    WriteAll(file, "line\r\n");
+    Form().EnableStartup({QStringLiteral("kvadrelot"), file});
+
+    ShowForm();
+    QVERIFY(!Form().Panel2->CheckBox1->isChecked());
+    QCOMPARE(Form().Editor->font().pointSize(), 12);
+    QTRY_COMPARE(Form().Editor->toPlainText(), QStringLiteral("line\n"));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot: a b.txt"));
+    QCOMPARE(Status(3), QStringLiteral("Файл ") + file + QStringLiteral(" загружен."));
+
+    Form().Panel2->CheckBox3->setChecked(false);
+    QVERIFY(Form().close());
+    qunsetenv("KVADRELOT_SETTINGS");
+    QSettings store(ini, QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("Kvadrelot/Lexica")).toString(), QStringLiteral("0"));
+    QCOMPARE(store.value(QStringLiteral("Kvadrelot/Font")).toString(), QStringLiteral("Courier New, 204, 0, 12, b"));
   }
 
   // ---------------------------------------------------------- hints and keys
