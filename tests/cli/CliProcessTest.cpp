@@ -366,12 +366,15 @@ TEST(CliInterrupt, CtrlCStopsTheSearchAndReportsTheResultHeld) {
   const TTempFolder folder;
   WriteFile(folder.File("noise.txt"), RandomLetters(200));
   // Depth 7 would score some 89 million candidates: minutes, not seconds.
+  TPty pty;
   const TCliChild child = StartCli({"detect", "--json", "--grade", "0", "--depth", "7", folder.File("noise.txt")},
-                                   folder.Path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                                   folder.Path(), pty.Slave());
+  pty.CloseSlave();
+  // The progress line shows that the deeper search, and so the handler, runs.
+  ASSERT_TRUE(pty.WaitFor("Trying ", 60)) << pty.Screen();
   ASSERT_EQ(::kill(child.Pid, SIGINT), 0);
   const int status = WaitCli(child, 30);
-  ASSERT_EQ(status, 0) << ReadFile(child.ErrPath);
+  ASSERT_EQ(status, 0) << pty.Screen();
   const std::vector<json> lines = JsonLines(ReadFile(child.OutPath));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].at("stopped"), true);
@@ -382,33 +385,17 @@ TEST(CliInterrupt, CtrlCStopsTheSearchAndReportsTheResultHeld) {
 }
 
 TEST(CliProgress, ChainLineOnATerminalRedrawsAtMostEvery50ms) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-
-  std::string screen;
-  std::thread reader([&] {
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::read(master, chunk, sizeof chunk);
-      if (n <= 0) break;  // EIO once the child and we have closed the slave
-      screen.append(chunk, static_cast<std::size_t>(n));
-    }
-  });
   const TTempFolder folder;
   WriteFile(folder.File("noise.txt"), RandomLetters(200));
+  TPty pty;
   const auto start = std::chrono::steady_clock::now();
   const TCliChild child =
-      StartCli({"detect", "--json", "--grade", "0", "--depth", "4", folder.File("noise.txt")}, folder.Path(), slave);
-  ::close(slave);
+      StartCli({"detect", "--json", "--grade", "0", "--depth", "4", folder.File("noise.txt")}, folder.Path(), pty.Slave());
+  pty.CloseSlave();
   const int status = WaitCli(child, 120);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  reader.join();
-  ::close(master);
   ASSERT_EQ(status, 0);
+  const std::string screen = pty.Finish();
 
   std::size_t redraws = 0;
   for (std::size_t at = screen.find("\r\x1b[KTrying "); at != std::string::npos;
@@ -419,5 +406,6 @@ TEST(CliProgress, ChainLineOnATerminalRedrawsAtMostEvery50ms) {
   EXPECT_LE(static_cast<long long>(redraws), periods + 1);
   EXPECT_NE(screen.find("->"), std::string::npos) << screen;
   // The line is wiped at the end, leaving the terminal clean.
+  ASSERT_GE(screen.size(), 4u);
   EXPECT_EQ(screen.substr(screen.size() - 4), "\r\x1b[K");
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,58 @@ int WaitCli(const TCliChild& child, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return DecodeStatus(raw);
+}
+
+struct TPty::TShared {
+  std::mutex Lock;
+  std::condition_variable Grew;
+  std::string Screen;
+  std::thread Reader;
+};
+
+TPty::TPty() : shared_(new TShared) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
+  slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+  if (slave_ < 0) throw std::runtime_error("no pty slave");
+  shared_->Reader = std::thread([this] {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;  // EIO once every holder of the slave has closed it
+      const std::lock_guard<std::mutex> hold(shared_->Lock);
+      shared_->Screen.append(chunk, static_cast<std::size_t>(n));
+      shared_->Grew.notify_all();
+    }
+  });
+}
+
+TPty::~TPty() {
+  Finish();
+  ::close(master_);
+  delete shared_;
+}
+
+std::string TPty::Finish() {
+  CloseSlave();
+  if (shared_->Reader.joinable()) shared_->Reader.join();
+  return Screen();
+}
+
+void TPty::CloseSlave() {
+  if (slave_ >= 0) ::close(slave_);
+  slave_ = -1;
+}
+
+bool TPty::WaitFor(const std::string& text, double seconds) {
+  std::unique_lock<std::mutex> hold(shared_->Lock);
+  return shared_->Grew.wait_for(hold, std::chrono::duration<double>(seconds),
+                                [&] { return shared_->Screen.find(text) != std::string::npos; });
+}
+
+std::string TPty::Screen() {
+  const std::lock_guard<std::mutex> hold(shared_->Lock);
+  return shared_->Screen;
 }
 
 TTempFolder::TTempFolder() {

@@ -29,6 +29,28 @@ TCliChild StartCli(const std::vector<std::string>& args, const std::string& fold
 // Waits at most `seconds`; kills the child and returns -1 when it does not end.
 int WaitCli(const TCliChild& child, double seconds);
 
+// A pseudo-terminal for the tool's standard error, read on a thread of its own.
+class TPty {
+ public:
+  TPty();   // throws when the system has no pseudo-terminals
+  ~TPty();
+  TPty(const TPty&) = delete;
+  TPty& operator=(const TPty&) = delete;
+  int Slave() const { return slave_; }
+  void CloseSlave();  // after the child holds it
+  // Waits at most `seconds` until `text` has appeared on the terminal.
+  bool WaitFor(const std::string& text, double seconds);
+  std::string Screen();  // everything read so far
+  // Everything the terminal received, once every writer has closed it.
+  std::string Finish();
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  struct TShared;
+  TShared* shared_;
+};
+
 // A fresh empty folder, removed with its files when the object dies.
 class TTempFolder {
  public:
