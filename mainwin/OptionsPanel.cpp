@@ -285,11 +285,16 @@ TOptionsPanel::TOptionsPanel(QWidget* parent) : QWidget(parent) {
 
   ListBox1->setCurrentRow(0);
   Noteb->setCurrentIndex(0);
-  connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int page) {
+  // ListBox1Click: a click, also on the item already chosen, or a move with
+  // the keys.
+  const auto listBox1Click = [this] {
+    const int page = ListBox1->currentRow();
     if (page < 0) return;
     Noteb->setCurrentIndex(page);
     (page == 0 ? CheckBox1 : CheckBox4)->setFocus(Qt::OtherFocusReason);
-  });
+  };
+  connect(ListBox1, &QListWidget::currentRowChanged, this, listBox1Click);
+  connect(ListBox1, &QListWidget::itemClicked, this, listBox1Click);
 
   InstallHelpKey();
   hide();

@@ -199,8 +199,6 @@ class TReader {
   QStringList* FProblems;
 };
 
-QString StoreName(const QSettings& store) { return store.fileName(); }
-
 }  // namespace
 
 std::unique_ptr<QSettings> OpenSettingsStore() {
@@ -220,7 +218,7 @@ TSettings ReadSettings(QSettings& store, QStringList* problems) {
   TSettings s;
   if (store.status() != QSettings::NoError && problems != nullptr)
     problems->append(QStringLiteral("Настройки в %1 не читаются; взяты исходные значения.")
-                         .arg(StoreName(store)));
+                         .arg(store.fileName()));
   store.beginGroup(kGroup);
   TReader read(store, problems);
   s.Font = read.Text(QStringLiteral("Font"), s.Font);
@@ -266,7 +264,7 @@ bool WriteSettings(QSettings& store, const TSettings& s, QString* problem) {
   store.sync();
   if (store.status() == QSettings::NoError) return true;
   if (problem != nullptr)
-    *problem = QStringLiteral("Не удалось записать настройки в %1.").arg(StoreName(store));
+    *problem = QStringLiteral("Не удалось записать настройки в %1.").arg(store.fileName());
   return false;
 }
 

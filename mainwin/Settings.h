@@ -129,7 +129,7 @@ class TSettingsHost {
 
 // Puts read settings into the panel and the window, in the order of the
 // start: font (then the editor is emptied), filter, bounds when Width and
-// Height are both non-zero, the five check boxes, depth, grade, depth text,
+// Height are both above 0, the five check boxes, depth, grade, depth text,
 // hint mode, then the progress window to Left + 10, Top + 90. A font string
 // that does not parse leaves font and greeting alone and adds a line to
 // problems; the rest is applied all the same.

@@ -160,6 +160,10 @@ class TestOptionsPanel : public QObject {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     QCOMPARE(FPanel->Noteb->currentIndex(), 0);
     QTRY_VERIFY(FPanel->CheckBox1->hasFocus());
+    // A click on the chosen item focuses its page again.
+    FPanel->CheckBox2->setFocus();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTRY_VERIFY(FPanel->CheckBox1->hasFocus());
   }
 
   void depthBoxAndArrows_data() {
