@@ -304,10 +304,7 @@ void TDecForm::CreateMenu() {
   N3->setChecked(true);
   addAction(N3);
   // The menu has already turned the check over; the panel wants the old one.
-  connect(N3, &QAction::triggered, this, [this](bool checked) {
-    if (!FRunning) Panel2->N3Click(!checked);
-    else N3->setChecked(!checked);
-  });
+  connect(N3, &QAction::triggered, this, [this](bool checked) { Panel2->N3Click(!checked); });
   Font1 = add("Font1", QStringLiteral("Шрифт..."), Qt::Key_F, &TDecForm::Font1Click);
 }
 
@@ -460,9 +457,12 @@ void TDecForm::closeEvent(QCloseEvent* event) {
 void TDecForm::BeginRunLook() {
   FFocusBeforeRun = QApplication::focusWidget();
   setEnabled(false);
+  // The menu's shortcuts belong to the window; they rest with it.
+  for (QAction* action : actions()) action->setEnabled(false);
 }
 
 void TDecForm::EndRunLook() {
+  for (QAction* action : actions()) action->setEnabled(true);
   setEnabled(true);
   activateWindow();
   QWidget* focus = FFocusBeforeRun && FFocusBeforeRun->window() == this ? FFocusBeforeRun.data() : Editor;

@@ -466,7 +466,7 @@ class TestDecForm : public QObject {
     bool secondRunStarted = true;
     QTimer::singleShot(0, &Form(), [&] {
       // Inside the run's event pump.
-      enabledDuringRun = Form().isEnabled();
+      enabledDuringRun = Form().isEnabled() || Form().Paste1->isEnabled();
       std::string other = "x";
       secondRunStarted = Form().RunDetection(other);
       Form().Paste1Click();
