@@ -62,6 +62,8 @@ struct TGarble {
   EncFun::TRecodeChain Damage;  // applied to the Windows-1251 text
 };
 
+void PrintTo(const TGarble& garble, std::ostream* os) { *os << garble.Name; }
+
 class CliDecode : public testing::TestWithParam<TGarble> {};
 
 TEST_P(CliDecode, RestoresTheTextInEveryOutputEncoding) {
