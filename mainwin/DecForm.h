@@ -157,7 +157,7 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // coverage panels and shows the message in the last one.
   void ShowStatus(const QString& message);
   void ShowFileStatus(const QString& fileName, const QString& suffix);
-  // The application's hint changed (see HintUnderPointer).
+  // The application's hint changed (see UpdateHint).
   void DisplayHint();
   // The hint (tool tip) of the widget under the pointer or of its nearest
   // container that has one; empty if none.
