@@ -2,6 +2,8 @@
 // the status bar switch, the filter, the hint modes, its buttons, and F1 help.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -49,6 +51,11 @@ bool Has(const QImage& image, const QColor& color, QRect area) {
 }
 
 }  // namespace
+
+// Stands for the progress window, which the help knows by its class name.
+class TProgrForm : public QDialog {
+  Q_OBJECT
+};
 
 class TestOptionsPanel : public QObject {
   Q_OBJECT
@@ -309,6 +316,9 @@ class TestOptionsPanel : public QObject {
     QFileDialog dialog(FWindow.get());
     QLineEdit inside(&dialog);
     QCOMPARE(HelpContextOf(&inside), int(kHelpFileDialogs));
+    TProgrForm progress;
+    QLabel chain(&progress);
+    QCOMPARE(HelpContextOf(&chain), int(kHelpProgressWindow));
     QCOMPARE(HelpContextOf(nullptr), int(kHelpNone));
   }
 

@@ -245,7 +245,8 @@ class TestPrinting : public QObject {
     const int perCopy = int(pages.size()) / 2;
     int nextLine = 1;
     for (int sheet = 1; sheet <= pages.size(); ++sheet) {
-      const int page = PageOfSheet(sheet, perCopy, 2, collate);
+      // Collated: 1 2 3 1 2 3; not collated: 1 1 2 2 3 3.
+      const int page = collate ? (sheet - 1) % perCopy + 1 : (sheet + 1) / 2;
       const QString& text = pages[sheet - 1];
       QCOMPARE(FirstLine(text), QStringLiteral("doc.txt (%1)").arg(page));
       // Every page of the first copy goes on where the last one stopped.
