@@ -72,7 +72,7 @@ bool ParseStoredInt(const QString& text, int& value) {
 
 // ---------------------------------------------------------------- font string
 
-QFont TFontSpec::ToQFont() const {
+QFont TFontFields::ToQFont() const {
   QFont font(Name);
   if (Size > 0)
     font.setPointSize(Size);
@@ -85,29 +85,29 @@ QFont TFontSpec::ToQFont() const {
   return font;
 }
 
-QColor TFontSpec::ToQColor() const {
+QColor TFontFields::ToQColor() const {
   if (Color < 0) return {};
   const auto rgb = static_cast<std::uint32_t>(Color);
   return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                 static_cast<int>((rgb >> 16) & 0xFF));
 }
 
-TFontSpec TFontSpec::FromQFont(const QFont& font, const QColor& color) {
-  TFontSpec spec;
-  spec.Name = font.family();
-  spec.Charset = kCyrillicCharset;
+TFontFields TFontFields::FromQFont(const QFont& font, const QColor& color) {
+  TFontFields fields;
+  fields.Name = font.family();
+  fields.Charset = kCyrillicCharset;
   if (color.isValid())
-    spec.Color = color.blue() * 65536 + color.green() * 256 + color.red();
+    fields.Color = color.blue() * 65536 + color.green() * 256 + color.red();
   if (font.pointSize() > 0)
-    spec.Size = font.pointSize();
+    fields.Size = font.pointSize();
   else if (font.pointSizeF() > 0)
-    spec.Size = static_cast<int>(std::lround(font.pointSizeF()));
+    fields.Size = static_cast<int>(std::lround(font.pointSizeF()));
   else
-    spec.Size = QFontInfo(font).pointSize();
-  spec.Bold = font.bold();
-  spec.Italic = font.italic();
-  spec.Underline = font.underline();
-  return spec;
+    fields.Size = QFontInfo(font).pointSize();
+  fields.Bold = font.bold();
+  fields.Italic = font.italic();
+  fields.Underline = font.underline();
+  return fields;
 }
 
 QString NextField(QString& text) {
@@ -124,7 +124,7 @@ QString NextField(QString& text) {
 
 bool NextIntField(QString& text, int& value) { return ParseDecimal(NextField(text), value); }
 
-bool FontFromStr(TFontSpec& font, const QString& text, QString* error) {
+bool FontFromStr(TFontFields& font, const QString& text, QString* error) {
   QString rest = text;
   font.Name = NextField(rest);
   int* const numbers[] = {&font.Charset, &font.Color, &font.Size};
@@ -142,7 +142,7 @@ bool FontFromStr(TFontSpec& font, const QString& text, QString* error) {
   return true;
 }
 
-QString FontToStr(const TFontSpec& font) {
+QString FontToStr(const TFontFields& font) {
   QString style;
   if (font.Bold) style += QLatin1Char('b');
   if (font.Italic) style += QLatin1Char('i');
@@ -274,9 +274,9 @@ namespace {
 
 // Font string onto the editor; false when it does not parse.
 bool ApplyFontString(const QString& text, TSettingsHost& host, QString* error) {
-  TFontSpec spec = TFontSpec::FromQFont(host.EditorFont(), host.EditorTextColor());
-  if (!FontFromStr(spec, text, error)) return false;
-  host.SetEditorFont(spec.ToQFont(), spec.ToQColor());
+  TFontFields fields = TFontFields::FromQFont(host.EditorFont(), host.EditorTextColor());
+  if (!FontFromStr(fields, text, error)) return false;
+  host.SetEditorFont(fields.ToQFont(), fields.ToQColor());
   return true;
 }
 
@@ -316,7 +316,7 @@ void ApplySettings(const TSettings& s, TOptionsPanel& panel, TSettingsHost& host
 
 TSettings CollectSettings(const TOptionsPanel& panel, const TSettingsHost& host) {
   TSettings s;
-  s.Font = FontToStr(TFontSpec::FromQFont(host.EditorFont(), host.EditorTextColor()));
+  s.Font = FontToStr(TFontFields::FromQFont(host.EditorFont(), host.EditorTextColor()));
   s.Filter = panel.DialogFilter();
   const QRect bounds = host.WindowBounds();
   s.Left = bounds.left();

@@ -22,7 +22,7 @@ inline constexpr int kCyrillicCharset = 204;
 
 // A font as its string form holds it. Color is blue * 65536 + green * 256 +
 // red, or a system colour with the top bit set (negative).
-struct TFontSpec {
+struct TFontFields {
   QString Name;
   int Charset = kCyrillicCharset;
   std::int32_t Color = kWindowTextColor;
@@ -31,25 +31,25 @@ struct TFontSpec {
   bool Italic = false;
   bool Underline = false;
 
-  bool operator==(const TFontSpec&) const = default;
+  bool operator==(const TFontFields&) const = default;
 
-  // The Qt font of this spec (strike-out off).
+  // The Qt font of these fields (strike-out off).
   QFont ToQFont() const;
   // The text colour; invalid for a system colour (use the palette's).
   QColor ToQColor() const;
-  // A spec for a Qt font and text colour; an invalid colour is the system's
+  // Fields for a Qt font and text colour; an invalid colour is the system's
   // window-text colour. Qt fonts carry no character set: it is Cyrillic.
-  static TFontSpec FromQFont(const QFont& font, const QColor& color);
+  static TFontFields FromQFont(const QFont& font, const QColor& color);
 };
 
 // "Name, charset, colour, size, style": each of the first four fields
 // followed by ", "; style is "b", "i", "u" in this order, or empty.
-QString FontToStr(const TFontSpec& font);
+QString FontToStr(const TFontFields& font);
 
 // Reads a font string into font. Returns false, with a message in error,
 // when a number field is not a whole number; font then holds the fields read
 // before it. Style letters anywhere in the rest add bold, italic, underline.
-bool FontFromStr(TFontSpec& font, const QString& text, QString* error = nullptr);
+bool FontFromStr(TFontFields& font, const QString& text, QString* error = nullptr);
 
 // The text before the first comma; removes it, the comma and the one
 // character after the comma from text. Without a comma returns all of text

@@ -217,7 +217,7 @@ class TestSettings : public QObject {
     QVERIFY(!panel.CheckBox4->isChecked());
     // The close writes a well-formed font again.
     StoreSettingsOnClose(*store, panel, host);
-    TFontSpec written;
+    TFontFields written;
     QVERIFY(FontFromStr(written, ReadSettings(*store).Font));
   }
 
@@ -322,7 +322,7 @@ class TestSettings : public QObject {
   }
   void fontFromString() {
     QFETCH(QString, text);
-    TFontSpec font;
+    TFontFields font;
     font.Bold = font.Italic = font.Underline = true;  // reset by the string
     QVERIFY(FontFromStr(font, text));
     QTEST(font.Name, "name");
@@ -345,14 +345,14 @@ class TestSettings : public QObject {
   }
   void brokenFontStrings() {
     QFETCH(QString, text);
-    TFontSpec font;
+    TFontFields font;
     QString error;
     QVERIFY(!FontFromStr(font, text, &error));
     QVERIFY(!error.isEmpty());
   }
 
   void fontToString() {
-    TFontSpec font;
+    TFontFields font;
     font.Name = QStringLiteral("Courier New");
     font.Color = kWindowTextColor;
     font.Size = 10;
@@ -366,11 +366,11 @@ class TestSettings : public QObject {
     QFont qt(QStringLiteral("Arial"), 12);
     qt.setStrikeOut(true);
     qt.setUnderline(true);
-    const TFontSpec spec = TFontSpec::FromQFont(qt, QColor(0, 0, 255));
-    QCOMPARE(FontToStr(spec), QStringLiteral("Arial, 204, 16711680, 12, u"));
-    TFontSpec back;
-    QVERIFY(FontFromStr(back, FontToStr(spec)));
-    QCOMPARE(back, spec);
+    const TFontFields fields = TFontFields::FromQFont(qt, QColor(0, 0, 255));
+    QCOMPARE(FontToStr(fields), QStringLiteral("Arial, 204, 16711680, 12, u"));
+    TFontFields back;
+    QVERIFY(FontFromStr(back, FontToStr(fields)));
+    QCOMPARE(back, fields);
     QVERIFY(!back.ToQFont().strikeOut());
     QCOMPARE(back.ToQColor(), QColor(0, 0, 255));
   }
