@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "Codepages.h"
+#include "RecogOutput.h"
 
 namespace KvCli {
 
@@ -72,7 +73,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
                "Windows-1251, KOI8-R, DOS 866, ISO 8859-5 and Mac Cyrillic, turns a garbled text "
                "into readable Russian.",
                kProgram);
-  app.set_version_flag("--version", std::string(kProgram) + " " + KV_VERSION);
+  app.set_version_flag("--version", std::string(kProgram) + " " + KV_VERSION + DictionaryVersionNote());
   app.require_subcommand(1);
 
   std::vector<std::string> detectInputs;
@@ -87,6 +88,12 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   decode->add_option("FILE", decodeInput, "Input file; - for standard input")->capture_default_str();
   decode->add_option("-o,--output", options.Output, "Output file, replaced atomically; standard output by default");
   decode->add_option("--to", decodeTo, "Encoding of the output")->check(CodeName(true))->capture_default_str();
+  std::string method = "best";
+  decode->add_option("--method", method,
+                     "best: the recogniser's suggestion (also UTF-8 and standard converters' damage); "
+                     "spec: the detection run of the program's window")
+      ->check(CLI::IsMember({"best", "spec"}))
+      ->capture_default_str();
   AddDetectionOptions(*decode, options.Detection);
 
   std::string recodeInput = "-";
@@ -124,6 +131,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
     options.Command = TCommand::Decode;
     options.Inputs = {decodeInput};
     options.DecodeTo.Utf8 = decodeTo == "utf8";
+    options.Method = method == "spec" ? TDecodeMethod::Spec : TDecodeMethod::Best;
     if (!options.DecodeTo.Utf8) CodeFromName(decodeTo, options.DecodeTo.Code);
   } else {
     options.Command = TCommand::Recode;

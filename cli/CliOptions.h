@@ -16,6 +16,10 @@ struct TOutputEncoding {
   EncFun::TEncCode Code = EncFun::kWin;  // when !Utf8
 };
 
+// How decode finds the conversion: the recogniser's ranked suggestion, or
+// the detection run exactly as the program's window makes it.
+enum class TDecodeMethod { Best, Spec };
+
 struct TCliOptions {
   TCommand Command = TCommand::Detect;
   std::vector<std::string> Inputs;      // "-" is standard input; never empty after parsing
@@ -23,12 +27,15 @@ struct TCliOptions {
   bool Json = false;                    // detect --json
   EncFun::TOptionControls Detection;    // detect and decode
   TOutputEncoding DecodeTo;             // decode --to
+  TDecodeMethod Method = TDecodeMethod::Best;  // decode --method
   EncFun::TEncCode RecodeFrom = EncFun::kWin;
   EncFun::TEncCode RecodeTo = EncFun::kWin;
 };
 
 // Exit status for every error the tool reports.
 inline constexpr int kExitError = 2;
+// Exit status of decode --method best when no conversion is confident.
+inline constexpr int kExitNoConversion = 1;
 
 // Parses the command line into `options`. Returns -1 to go on, or the exit
 // status to end with: 0 after --help or --version (printed to standard

@@ -9,6 +9,7 @@
 #include "Cp1251.h"
 #include "DetectReport.h"
 #include "FileIo.h"
+#include "RecogOutput.h"
 
 namespace KvCli {
 
@@ -62,9 +63,16 @@ int RunDetect(const TCliOptions& options) {
   TCliHost host(options.Detection, StderrIsTerminal());
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
+    const kvrecog::Result suggestion = SharedRecogniser().Recognise(texts[i]);
     const TDetectOutcome outcome = RunDetection(texts[i], host);
     const std::string& file = options.Inputs[i];
-    out = options.Json ? JsonLine(DetectJson(file, outcome)) : DetectText(file, outcome);
+    if (options.Json) {
+      nlohmann::ordered_json j = DetectJson(file, outcome);
+      AddRecogJson(j, suggestion);
+      out = JsonLine(j);
+    } else {
+      out = DetectText(file, outcome) + RecogText(suggestion);
+    }
     // Each input's report goes out as soon as it is known.
     if (!WriteStdout(out, error)) return Fail(error);
   }
@@ -76,10 +84,22 @@ int RunDecode(const TCliOptions& options) {
   std::string error;
   if (!ReadInputs(options.Inputs, texts, error)) return Fail(error);
 
-  InstallInterruptHandler();
   const bool terminal = StderrIsTerminal();
-  TCliHost host(options.Detection, terminal);
   std::string& text = texts.front();
+  if (options.Method == TDecodeMethod::Best) {
+    std::string converted;
+    std::string note;
+    if (!BestDecode(text, converted, note)) {
+      std::cerr << "kvadrelot-cli: " << note << '\n';
+      const int status = WriteOutput(options.Output, text);
+      return status != 0 ? status : kExitNoConversion;
+    }
+    if (terminal) std::cerr << options.Inputs.front() << ": " << note << '\n' << std::flush;
+    return WriteOutput(options.Output, EncodeOutput(std::move(converted), options.DecodeTo));
+  }
+
+  InstallInterruptHandler();
+  TCliHost host(options.Detection, terminal);
   const TDetectOutcome outcome = RunDetection(text, host);
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;

@@ -100,6 +100,14 @@ Dictionary::Dictionary(const std::string& dir) {
 
 Dictionary::~Dictionary() = default;
 
+bool Dictionary::HunspellBuiltIn() {
+#ifdef KV_HAVE_HUNSPELL
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool Dictionary::Knows(std::string_view word) const {
   if (word.empty()) return false;
 #ifdef KV_HAVE_HUNSPELL

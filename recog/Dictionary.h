@@ -23,6 +23,8 @@ class Dictionary {
   bool Knows(std::string_view word1251) const;
 
   bool UsesHunspell() const { return hunspell_ != nullptr; }
+  // Whether this build can use hunspell at all.
+  static bool HunspellBuiltIn();
   // "hunspell <path>" or "built-in word list (N words)".
   const std::string& Description() const { return description_; }
 
