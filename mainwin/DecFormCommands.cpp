@@ -51,6 +51,11 @@ void TDecForm::ImportBytes(std::string text) {
   Editor->setFocus();
   SetSelection(0, 0);
   if (Panel2->Autodetect()) {
+    // The user sees the incoming text while it is recognised; a very large
+    // one is shown only once, converted, since filling the editor is what
+    // takes the time then.
+    constexpr std::size_t kPreviewLimit = 1 << 20;
+    if (text.size() <= kPreviewLimit) SetEditorBytes(text);
     if (!RunDetection(text)) return;
     WinBtn->Select();
   } else {
