@@ -14,9 +14,11 @@ namespace {
 constexpr std::size_t kMaxAnalysed = 16384;
 // Trigram look-ups allowed per reading before the candidates are first
 // narrowed by their letter frequencies alone.
-constexpr std::size_t kLookupBudget = 3000000;
+constexpr std::size_t kLookupBudget = 600000;
 constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
+// Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
+constexpr std::size_t kLongUtf8 = 12;
 
 bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
@@ -171,7 +173,8 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   while (slots < 2 * n) slots <<= 1;
   hashSlots_.assign(slots, 0);
   unique_.clear();
-  for (std::size_t p = 0; p < n; ++p) {
+  const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
+  for (std::size_t p = 0; p < tried; ++p) {
     const auto& sym = set.symbols[p];
     std::uint64_t h = 1469598103934665603ull;
     for (std::size_t k = 0; k < presentCount; ++k) h = (h ^ sym[present[k]]) * 1099511628211ull;
@@ -301,7 +304,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
     }
   }
 
+  // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
   pool_.clear();
+  std::size_t multibyte = 0;
+  for (char32_t c : decoded_[0]) multibyte += c >= 0x80 ? 1 : 0;
+  rawReadingOnly_ = utf8 && multibyte >= kLongUtf8;
   for (std::size_t b = 0; b < used; ++b) ScoreBase(b);
 
   // The best by the letter model, as distinct outputs, then re-ranked by the dictionary.

@@ -99,6 +99,7 @@ class Recogniser {
   std::vector<float> unigram_;
   std::vector<std::uint64_t> hashSlots_;
   std::vector<char32_t> decoded_[3];
+  bool rawReadingOnly_ = false;
 };
 
 // The display form of a chain, UTF-8: each step's text followed by two spaces.
