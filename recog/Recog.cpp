@@ -35,27 +35,35 @@ bool IsRussianOnly(std::uint8_t b) {
 }
 
 // Most high bytes stand in words that also hold ASCII letters: café, Müller.
+// A high byte standing alone (à, è, «, •) says nothing either way, unless the
+// text has nothing else: then many Latin words around it decide.
 template <typename Unit, typename IsHigh, typename IsWordChar>
 bool MostlyInLatinWords(const std::vector<Unit>& text, IsHigh isHigh, IsWordChar isWordChar) {
-  std::size_t high = 0, mixed = 0, i = 0;
+  std::size_t high = 0, mixed = 0, alone = 0, latinWords = 0, i = 0;
   while (i < text.size()) {
     if (!isWordChar(text[i])) {
       ++i;
       continue;
     }
-    std::size_t wordHigh = 0;
+    std::size_t wordHigh = 0, length = 0;
     bool latin = false;
-    for (; i < text.size() && isWordChar(text[i]); ++i) {
+    for (; i < text.size() && isWordChar(text[i]); ++i, ++length) {
       if (isHigh(text[i])) {
         ++wordHigh;
       } else {
         latin = true;
       }
     }
+    if (latin) ++latinWords;
+    if (wordHigh == 1 && length == 1) {
+      ++alone;
+      continue;
+    }
     high += wordHigh;
     if (latin) mixed += wordHigh;
   }
-  return high > 0 && mixed * 2 > high;
+  if (high == 0) return alone > 0 && latinWords >= 3 * alone;
+  return mixed * 2 > high;
 }
 
 bool IsWesternEuropean8(std::string_view bytes) {

@@ -46,9 +46,9 @@ struct Result {
 
 // Tuning of the ranking, in natural-log units.
 struct RecogSettings {
-  double conversionPenalty = 2.0;  // per conversion
-  double dictionaryBonus = 4.0;    // per letter in a dictionary word
-  double missingPenalty = 8.0;     // per character that UTF-8 decoding could not write in Windows-1251
+  double conversionPenalty = 5.0;  // per conversion
+  double dictionaryBonus = 2.0;    // per letter in a dictionary word
+  double missingPenalty = 20.0;    // per character that UTF-8 decoding could not write in Windows-1251
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
   double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway
   int rerank = 10;                 // candidates re-ranked by the dictionary

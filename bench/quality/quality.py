@@ -27,9 +27,9 @@ the original text).
 
 Usage: bench/quality/quality.py [--build build/release] [--per 100]
        [--markdown bench/QUALITY.md] [--seed 1]
-Needs the packages of recog/data/build_model.py plus manpages-uk, uchardet and
-enca: bash scripts/setup-debian.sh manpages-ru maint-guide-ru
-developers-reference-ru aptitude-doc-ru manpages-uk uchardet enca
+It first runs scripts/setup-debian.sh with the packages it needs (the
+documentation of recog/data/build_model.py, manpages-uk, uchardet, enca);
+--no-setup skips that.
 """
 
 import argparse
@@ -53,6 +53,8 @@ BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "utf8", "utf8-as", "utf8-as2"]
 KEEP = ["win1251", "ukrainian", "english", "western"]
 TOOLS = ["best", "spec", "uchardet", "enca"]
+# Debian packages the corpora and the other tools come from.
+SETUP_PACKAGES = build_model.PACKAGES + ["manpages-uk", "uchardet", "enca", "groff-base", "manpages"]
 
 # Characters that some of the five code pages lack, written the way a
 # converter's transliteration would, so that every text fits all five.
@@ -91,7 +93,7 @@ def russian_dev(cache_dir):
     def build():
         path = os.path.join(cache_dir, "dev.txt")
         subprocess.run([sys.executable, os.path.join(ROOT, "recog", "data", "build_model.py"),
-                        "--dev-only", "--dev-out", path], check=True)
+                        "--dev-only", "--no-setup", "--dev-out", path], check=True)
         with open(path, encoding="utf-8") as f:
             return [line.rstrip("\n") for line in f if line.strip()]
     return cached(os.path.join(cache_dir, "dev-ru.txt"), build)
@@ -381,8 +383,11 @@ def main():
     ap.add_argument("--part", choices=["test", "tune", "all"], default="test",
                     help="half of the held-out Russian paragraphs: tune settings on one, measure on the other")
     ap.add_argument("--batch-args", default="", help="extra arguments for the batch runner")
+    ap.add_argument("--no-setup", action="store_true", help="do not check the Debian packages first")
     args = ap.parse_args()
 
+    if not args.no_setup:
+        subprocess.run(["bash", os.path.join(ROOT, "scripts", "setup-debian.sh"), *SETUP_PACKAGES], check=True)
     cache = args.cache or os.path.join(args.build, "quality-cache")
     os.makedirs(cache, exist_ok=True)
     corpora = {"ru": dev_part(russian_dev(cache), args.part), "uk": ukrainian(cache), "en": english(cache), "west": western(cache)}

@@ -17,8 +17,8 @@ Usage:
   build_model.py --dev-only --dev-out FILE
                                  only write the held-out paragraphs
 
-Standard library only. Install the packages with
-  bash scripts/setup-debian.sh manpages-ru maint-guide-ru developers-reference-ru aptitude-doc-ru
+Standard library only. It first runs scripts/setup-debian.sh with the
+packages it reads (which installs only what is missing); --no-setup skips that.
 """
 
 import argparse
@@ -343,7 +343,11 @@ def main():
     ap.add_argument("--dev-out", help="write the held-out paragraphs here")
     ap.add_argument("--dev-only", action="store_true", help="write only the held-out paragraphs")
     ap.add_argument("--words", type=int, default=6000, help="size of the fallback word list")
+    ap.add_argument("--no-setup", action="store_true", help="do not check the Debian packages first")
     args = ap.parse_args()
+    if not args.no_setup:
+        subprocess.run(["bash", os.path.join(os.path.dirname(RECOG), "scripts", "setup-debian.sh"),
+                        *PACKAGES, "groff-base"], check=True)
 
     train_paras, dev_paras = [], []
     stats = {}
