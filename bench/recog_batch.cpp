@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
       const double value = std::stod(kv.substr(eq + 1));
       if (name == "penalty") settings.conversionPenalty = value;
       if (name == "bonus") settings.dictionaryBonus = value;
+      if (name == "reading") settings.readingPenalty = value;
       if (name == "missing") settings.missingPenalty = value;
       if (name == "average") settings.minLetterAverage = value;
       if (name == "dictionary") settings.minDictionary = value;

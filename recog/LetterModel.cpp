@@ -46,6 +46,7 @@ std::uint8_t SymbolOfByte(std::uint8_t b) {
 
 void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::uint8_t>& out) {
   out.push_back(kSpace);
+  out.push_back(kSpace);
   std::size_t i = 0;
   while (i < size) {
     if (text[i] >= 0x80) {

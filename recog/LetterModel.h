@@ -25,8 +25,8 @@ inline constexpr int kSymbolCount = kFirstLetter + 66;
 // The symbol of a Windows-1251 byte 0x80..0xFF.
 std::uint8_t SymbolOfByte(std::uint8_t b);
 
-// Appends the symbols of a Windows-1251 text, with one kSpace before and one
-// after (never two kSpace in a row).
+// Appends the symbols of a Windows-1251 text: two kSpace before (the context
+// of a text's start), then never two kSpace in a row, and one kSpace after.
 void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::uint8_t>& out);
 
 class LetterModel {

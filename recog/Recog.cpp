@@ -19,6 +19,8 @@ constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
+// Symbols below which a text is too short to judge by its average.
+constexpr std::size_t kShortText = 12;
 
 bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
@@ -62,7 +64,7 @@ bool MostlyInLatinWords(const std::vector<Unit>& text, IsHigh isHigh, IsWordChar
     high += wordHigh;
     if (latin) mixed += wordHigh;
   }
-  if (high == 0) return alone > 0 && latinWords >= 3 * alone;
+  if (high == 0) return alone > 0 && latinWords >= 2 * alone;
   return mixed * 2 > high;
 }
 
@@ -73,13 +75,19 @@ bool IsWesternEuropean8(std::string_view bytes) {
       [](std::uint8_t b) { return b >= 0x80 || IsAsciiLetter(b); });
 }
 
+// The same for decoded text, where only Latin letters past ASCII count as
+// high, and Cyrillic letters outnumbering them rule it out.
 bool IsWesternEuropeanText(const std::vector<char32_t>& text) {
-  auto punct = [](char32_t c) {
-    return c == 0xA0 || c == 0xAB || c == 0xBB || c == 0x2116 || (c >= 0x2000 && c <= 0x206F);
-  };
+  auto latinHigh = [](char32_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; };
+  std::size_t latin = 0, cyrillic = 0;
+  for (char32_t c : text) {
+    if (latinHigh(c)) ++latin;
+    if (c >= 0x400 && c <= 0x4FF) ++cyrillic;
+  }
+  if (cyrillic >= latin) return false;
   return MostlyInLatinWords(
-      text, [](char32_t c) { return c >= 0x80; },
-      [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || (c >= 0xC0 && !punct(c)); });
+      text, latinHigh,
+      [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || latinHigh(c); });
 }
 
 // Nearly every word is written in the Ukrainian alphabet and normally cased,
@@ -129,6 +137,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   // Tokens: high bytes as they are, a run of low bytes as kSpace or kAscii,
   // so that every permutation maps tokens to model symbols through one table.
   tokens_.clear();
+  tokens_.push_back(kSpace);  // the start of a text: its first symbol is scored too
   tokens_.push_back(kSpace);
   std::array<std::uint32_t, 128> counts{};
   for (std::size_t i = 0; i < size;) {
@@ -225,9 +234,13 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
       sum += weight_[k] * table[key];
     }
     const int conversions = base.conversions + set.lengths[p];
-    const double letterScore = static_cast<double>(sum) - settings_.conversionPenalty * conversions -
-                               settings_.missingPenalty * base.missing;
-    pool_.push_back({letterScore, static_cast<double>(sum) / trigramCount, static_cast<std::uint32_t>(baseIndex), p,
+    // Reading a text in the code page it was written in is the commonest fix of all.
+    const bool reading = conversions == 1 && set.lengths[p] == 1 && set.chains[p][0].to == 'A';
+    const double penalty = reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
+    const double letterScore = static_cast<double>(sum) - penalty - settings_.missingPenalty * base.missing;
+    // NaN marks a text too short to judge by its average.
+    const double average = tokens_.size() < kShortText ? std::nan("") : static_cast<double>(sum) / trigramCount;
+    pool_.push_back({letterScore, average, static_cast<std::uint32_t>(baseIndex), p,
                      conversions});
   }
 }
@@ -315,7 +328,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
   pool_.clear();
   std::size_t multibyte = 0;
-  for (char32_t c : decoded_[0]) multibyte += c >= 0x80 ? 1 : 0;
+  for (char32_t c : decoded_[0]) {
+    if (c >= 0x80) ++multibyte;
+  }
   rawReadingOnly_ = utf8 && multibyte >= kLongUtf8;
   for (std::size_t b = 0; b < used; ++b) ScoreBase(b);
 
@@ -366,8 +381,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   });
 
   const Candidate identityCandidate = materialise(*identity);
+  // A text of a word or two is too short for its average to say anything.
   auto looksRussian = [this](const Candidate& c, double average) {
-    return average >= settings_.minLetterAverage || (c.wordLetters > 0 && c.dictionary >= settings_.minDictionary);
+    return std::isnan(average) || average >= settings_.minLetterAverage ||
+           (c.wordLetters > 0 && c.dictionary >= settings_.minDictionary);
   };
   const std::size_t top = order.front();
   Candidate best = ranked[top];

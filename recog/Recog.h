@@ -47,6 +47,7 @@ struct Result {
 // Tuning of the ranking, in natural-log units.
 struct RecogSettings {
   double conversionPenalty = 5.0;  // per conversion
+  double readingPenalty = 2.0;     // instead, for a text simply read in another code page (x->win)
   double dictionaryBonus = 2.0;    // per letter in a dictionary word
   double missingPenalty = 20.0;    // per character that UTF-8 decoding could not write in Windows-1251
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
@@ -78,7 +79,7 @@ class Recogniser {
   };
   struct Scored {
     double letterScore;
-    double average;  // model log-probability per symbol
+    double average;  // model log-probability per symbol; NaN for a text too short to say
     std::uint32_t base;
     std::uint32_t perm;
     int conversions;

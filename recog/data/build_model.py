@@ -200,8 +200,9 @@ CHARSET_PAGE = re.compile(r"/(iso[_-]?8859|koi8|cp125|ascii|charsets|latin|utf-?
 
 
 def symbols(data):
-    """Symbol sequence of Windows-1251 bytes, with one SP before and after."""
-    out = [SP]
+    """Symbol sequence of Windows-1251 bytes: two SP before (so that the first
+    symbol is scored in the context of a text's start), one SP after."""
+    out = [SP, SP]
     i, n = 0, len(data)
     while i < n:
         b = data[i]
