@@ -40,6 +40,7 @@ void Run(benchmark::State& state, const std::string& text) {
     kvrecog::Result result = r.Recognise(text);
     benchmark::DoNotOptimize(result);
   }
+  state.counters["permutations"] = static_cast<double>(kvrecog::Permutations().perms.size());
 }
 
 void BM_Best200WordsKoi8r(benchmark::State& state) { Run(state, InCode('B')); }
