@@ -1,0 +1,92 @@
+// kvadrelot-cli with the recogniser: detect's new fields beside the old ones,
+// and decode --method best|spec.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+#include "Utf8.h"
+
+namespace {
+
+using KvCliTest::RunCli;
+using nlohmann::json;
+
+const std::string kText = "Учтите, что этот файл будет удалён после перезагрузки системы.";
+
+std::string InCode(const std::string& utf8, char code) {
+  std::vector<char32_t> cps;
+  kvrecog::DecodeUtf8(utf8, cps);
+  std::string out;
+  kvrecog::EncodeCodePage(cps, code, out);
+  return out;
+}
+
+// The UTF-8 of `utf8` read as Windows-1251 and saved as UTF-8: "РЈС‡С‚РёС‚Рµ".
+std::string Utf8ReadAsWin(const std::string& utf8) {
+  std::string out;
+  for (char ch : utf8) kvrecog::AppendUtf8(out, kvrecog::CodePageChar('A', static_cast<std::uint8_t>(ch)));
+  return out;
+}
+
+TEST(CliRecog, DetectJsonKeepsItsFieldsAndAddsTheSuggestionAfterThem) {
+  const auto run = RunCli({"detect", "--json"}, InCode(kText, 'B'));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const json j = json::parse(run.Out);
+  // nlohmann::json sorts keys; the order on the line is checked below.
+  for (const char* old : {"file", "chain", "chain_text", "accepted", "deviation", "lexicon", "shaped",
+                          "cyrillic_count", "coverage", "message", "candidates", "best_chain", "time", "stopped"}) {
+    EXPECT_TRUE(j.contains(old)) << old;
+  }
+  EXPECT_LT(run.Out.find("\"stopped\""), run.Out.find("\"verdict\"")) << "new fields go at the end";
+  EXPECT_EQ(j.at("chain"), "BA");
+
+  EXPECT_EQ(j.at("verdict"), "apply");
+  const json& s = j.at("suggestion");
+  EXPECT_EQ(s.at("chain_text"), "koi->win  ");
+  EXPECT_DOUBLE_EQ(s.at("dictionary").get<double>(), 1.0);
+  EXPECT_EQ(s.at("preview").get<std::string>().rfind("Учтите, что этот файл", 0), 0u);
+  ASSERT_TRUE(j.at("alternatives").is_array());
+  for (const json& a : j.at("alternatives")) {
+    EXPECT_EQ(a.size(), 4u);
+    EXPECT_LE(a.at("score").get<double>(), s.at("score").get<double>());
+  }
+}
+
+TEST(CliRecog, DetectTextShowsTheSuggestion) {
+  const auto run = RunCli({"detect"}, Utf8ReadAsWin(kText));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("  suggestion: utf-8->win  utf-8->win (score"), std::string::npos) << run.Out;
+}
+
+TEST(CliRecog, DecodeBestUndoesWhatSpecCannot) {
+  const std::string garbled = Utf8ReadAsWin(kText);
+  const auto best = RunCli({"decode"}, garbled);
+  EXPECT_EQ(best.Status, 0) << best.Err;
+  EXPECT_EQ(best.Out, kText);
+  EXPECT_EQ(RunCli({"decode", "--method", "best", "--to", "win"}, garbled).Out, InCode(kText, 'A'));
+
+  const auto spec = RunCli({"decode", "--method", "spec"}, garbled);
+  EXPECT_EQ(spec.Status, 0) << spec.Err;
+  EXPECT_NE(spec.Out, kText);
+  // Where both can, they agree.
+  EXPECT_EQ(RunCli({"decode", "--method", "spec"}, InCode(kText, 'C')).Out, kText);
+}
+
+TEST(CliRecog, DecodeWithoutConfidentConversionWritesTheInputAndExitsWithOne) {
+  const std::string german = "M\xFCller und die Stra\xDF" "e";  // cp1252
+  const auto run = RunCli({"decode"}, german);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, german);
+  EXPECT_NE(run.Err.find("no confident conversion"), std::string::npos) << run.Err;
+}
+
+TEST(CliRecog, UnknownMethodIsAnError) {
+  const auto run = RunCli({"decode", "--method", "fast"}, "x");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("--method"), std::string::npos) << run.Err;
+}
+
+}  // namespace
