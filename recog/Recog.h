@@ -4,7 +4,8 @@
 //
 // Cheap enough to call after every detection: construct one Recogniser (it
 // loads the letter model, the permutations and the dictionary once), then call
-// Recognise with the bytes of each text.
+// Recognise with the bytes of each text. A Recogniser keeps working storage
+// between calls: use one per thread.
 #pragma once
 
 #include <string>
