@@ -355,7 +355,7 @@ def tables(cases, verdicts):
                                    ("keep", KEEP, "Left unchanged (% of cases)")):
         lines.append(f"### {title}")
         lines.append("")
-        lines.append("Each cell: best / spec / uchardet / enca.")
+        lines.append("Each cell: `decode --method best` / `decode --method spec` / uchardet / enca.")
         lines.append("")
         lines.append(header)
         lines.append(rule)
