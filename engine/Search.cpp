@@ -46,27 +46,13 @@ class FastSearch {
       return leaf.Accepted();
     }
 
-    bool accepted = false;
-    TSearchResult kept;
-    TSearchResult child;
-    TRecodeChain childChain = chain + "  ";
-    for (int from = 0; from < kCodeCount; ++from) {
-      for (int to = 0; to < kCodeCount; ++to) {
-        if (accepted || !Searching) break;
-        if (to == from || from == last) continue;
-        Compose(map, inverse, CodeAt(from), CodeAt(to), next, nextInverse);
-        childChain[chain.size()] = CodeAt(from);
-        childChain[chain.size() + 1] = CodeAt(to);
-        const bool childAccepted = Run(next, nextInverse, depth - 1, childChain, child);
-        accepted = childAccepted;
-        if (detail::TakesChild(childAccepted, child, kept)) {
-          kept = child;
-          OfferBest(kept.LexiconLetters, kept.Chain, kept.Deviation);
-        }
-      }
-    }
-    result = kept;
-    return accepted;
+    return detail::SearchInnerLevel(
+        chain, last,
+        [&](TEncCode from, TEncCode to, const TRecodeChain& childChain, TSearchResult& child) {
+          Compose(map, inverse, from, to, next, nextInverse);
+          return Run(next, nextInverse, depth - 1, childChain, child);
+        },
+        result);
   }
 
  private:

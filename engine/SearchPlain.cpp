@@ -10,7 +10,6 @@ namespace EncFun {
 bool SearchChainsPlain(const std::uint8_t* text, int depth, const TRecodeChain& chain, TSearchResult& result) {
   const int last = chain.empty() ? detail::kNoCode : CodeIndex(chain.back());
   RunHost().PumpEvents();
-  bool accepted = false;
   const auto size = static_cast<std::size_t>(ReducedSize > 0 ? ReducedSize : 1);
   const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
 
@@ -27,26 +26,13 @@ bool SearchChainsPlain(const std::uint8_t* text, int depth, const TRecodeChain& 
     return leaf.Accepted();
   }
 
-  TSearchResult kept;
-  TSearchResult child;
-  TRecodeChain childChain = chain + "  ";
-  for (int from = 0; from < kCodeCount; ++from) {
-    for (int to = 0; to < kCodeCount; ++to) {
-      if (accepted || !Searching) break;
-      if (to == from || from == last) continue;
-      RecodeBuf(text, buffer.get(), CodeAt(from), CodeAt(to));
-      childChain[chain.size()] = CodeAt(from);
-      childChain[chain.size() + 1] = CodeAt(to);
-      const bool childAccepted = SearchChainsPlain(buffer.get(), depth - 1, childChain, child);
-      accepted = childAccepted;
-      if (detail::TakesChild(childAccepted, child, kept)) {
-        kept = child;
-        OfferBest(kept.LexiconLetters, kept.Chain, kept.Deviation);
-      }
-    }
-  }
-  result = kept;
-  return accepted;
+  return detail::SearchInnerLevel(
+      chain, last,
+      [&](TEncCode from, TEncCode to, const TRecodeChain& childChain, TSearchResult& child) {
+        RecodeBuf(text, buffer.get(), from, to);
+        return SearchChainsPlain(buffer.get(), depth - 1, childChain, child);
+      },
+      result);
 }
 
 }  // namespace EncFun

@@ -61,4 +61,32 @@ inline bool TakesChild(bool childAccepted, const TSearchResult& child, const TSe
           child.LexiconLetters + child.ShapedLetters >= kept.LexiconLetters + kept.ShapedLetters);
 }
 
+// One inner level of the search: every pair (from, to) in order, to varying
+// fastest, skipping pairs that change nothing or repeat the last conversion;
+// stops at an acceptance or when the run stops searching. descend(from, to,
+// childChain, child) searches one level deeper and returns its accepted flag.
+template <class Descend>
+bool SearchInnerLevel(const TRecodeChain& chain, int last, Descend descend, TSearchResult& result) {
+  bool accepted = false;
+  TSearchResult kept;  // empty: Deviation 0, LexiconLetters and ShapedLetters -1
+  TSearchResult child;
+  TRecodeChain childChain = chain + "  ";
+  for (int from = 0; from < kCodeCount; ++from) {
+    for (int to = 0; to < kCodeCount; ++to) {
+      if (accepted || !Searching) break;
+      if (to == from || from == last) continue;
+      childChain[chain.size()] = CodeAt(from);
+      childChain[chain.size() + 1] = CodeAt(to);
+      const bool childAccepted = descend(CodeAt(from), CodeAt(to), childChain, child);
+      accepted = childAccepted;
+      if (TakesChild(childAccepted, child, kept)) {
+        kept = child;
+        OfferBest(kept.LexiconLetters, kept.Chain, kept.Deviation);
+      }
+    }
+  }
+  result = kept;
+  return accepted;
+}
+
 }  // namespace EncFun::detail
