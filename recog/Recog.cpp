@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "Unicode.h"
 
 #include "LetterModel.h"
 #include "Utf8.h"
@@ -276,6 +279,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   if (!anyHigh) {
     Candidate same;
     same.output.assign(bytes);
+    same.text.assign(bytes);
     result.candidates.push_back(std::move(same));
     result.verdict = Verdict::AlreadyReadable;
     result.reason = "no byte beyond ASCII";
@@ -413,6 +417,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
 
   for (std::size_t i = 0; i < order.size() && result.candidates.size() < kMaxCandidates; ++i) {
     result.candidates.push_back(std::move(ranked[order[i]]));
+  }
+  result.utf8Input = utf8;
+  result.margin = result.candidates.size() > 1 ? result.candidates[0].score - result.candidates[1].score
+                                               : std::numeric_limits<double>::infinity();
+  for (Candidate& c : result.candidates) {
+    // Lossless only for readings of the bytes themselves so far.
+    c.text = c.chain.empty() ? std::string(bytes) : EncFun::Win1251ToUtf8(c.output);
   }
   return result;
 }

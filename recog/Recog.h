@@ -22,7 +22,11 @@ using Chain = std::vector<Step>;
 
 struct Candidate {
   Chain chain;
-  std::string output;        // Windows-1251
+  std::string output;        // Windows-1251; a character it lacks stands as '?'
+  // The same result as it is written in UTF-8, with every character kept
+  // (é, ≈, emoji) and bytes that were not valid UTF-8 kept as they came. For
+  // a text left as it is, these are the input bytes themselves.
+  std::string text;
   double letterScore = 0.0;  // letter-model log-probability minus the conversion penalties
   double score = 0.0;        // letterScore plus the dictionary bonus; the rank
   double dictionary = 0.0;   // share of the letters of the Russian words checked that the dictionary knows, 0..1
@@ -43,6 +47,11 @@ struct Result {
   std::vector<Candidate> candidates;
   // Why the text was left alone, in English; empty with Apply.
   std::string reason;
+  // How far the first candidate's score is ahead of the next distinct
+  // reading's (natural-log units); infinity when there is no other reading.
+  double margin = 0.0;
+  // Whether the input was read as UTF-8 (perhaps with a few invalid bytes).
+  bool utf8Input = false;
 };
 
 // Tuning of the ranking, in natural-log units.
