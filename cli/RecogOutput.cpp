@@ -1,7 +1,6 @@
 #include "RecogOutput.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "Cp1251.h"
 
@@ -10,7 +9,6 @@ namespace KvCli {
 namespace {
 
 constexpr std::size_t kPreviewChars = 60;
-constexpr const char* kDictionaryDir = "/usr/share/hunspell";
 
 nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   nlohmann::ordered_json j;
@@ -24,16 +22,14 @@ nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
 }  // namespace
 
 kvrecog::Recogniser& SharedRecogniser() {
-  static kvrecog::Recogniser recogniser(kDictionaryDir);
+  static kvrecog::Recogniser recogniser;
   return recogniser;
 }
 
 std::string DictionaryVersionNote() {
-  const std::string dir = kDictionaryDir;
-  const bool present = std::ifstream(dir + "/ru_RU.aff").good() && std::ifstream(dir + "/ru_RU.dic").good();
-  if (!kvrecog::Dictionary::HunspellBuiltIn()) return "\ndictionary: built-in word list (built without hunspell)";
-  if (!present) return "\ndictionary: built-in word list (no hunspell dictionary " + dir + "/ru_RU.dic)";
-  return {};
+  const kvrecog::Dictionary& words = SharedRecogniser().Words();
+  if (words.HasWordForms()) return {};
+  return "\ndictionary: " + words.Description() + ", " + words.FallbackReason();
 }
 
 std::string RecogChainText(const kvrecog::Chain& chain) {

@@ -65,7 +65,11 @@ void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::
   if (out.back() != kSpace) out.push_back(kSpace);
 }
 
-LetterModel::LetterModel() : table_(static_cast<std::size_t>(N * N * N)), unigram_(N) {
+LetterModel::LetterModel()
+    : builtTable_(static_cast<std::size_t>(N * N * N)),
+      builtUnigram_(N),
+      table_(builtTable_.data()),
+      unigram_(builtUnigram_.data()) {
   std::vector<double> tri(static_cast<std::size_t>(N * N * N), 0.0);
   std::uint32_t key = 0;
   for (std::size_t i = 0; i < data::kTrigramEntries; ++i) {
@@ -101,7 +105,7 @@ LetterModel::LetterModel() : table_(static_cast<std::size_t>(N * N * N)), unigra
   for (int c = 0; c < N; ++c) {
     // Add-one keeps symbols never seen in training possible but very unlikely.
     p1[static_cast<std::size_t>(c)] = (uni[static_cast<std::size_t>(c)] + 1.0) / (total + N);
-    unigram_[static_cast<std::size_t>(c)] = static_cast<float>(std::log(p1[static_cast<std::size_t>(c)]));
+    builtUnigram_[static_cast<std::size_t>(c)] = static_cast<float>(std::log(p1[static_cast<std::size_t>(c)]));
   }
   for (int b = 0; b < N; ++b) {
     const double ctx = biContext[static_cast<std::size_t>(b)];
@@ -121,7 +125,7 @@ LetterModel::LetterModel() : table_(static_cast<std::size_t>(N * N * N)), unigra
         const std::size_t k = static_cast<std::size_t>((a * N + b) * N + c);
         const double lower = p2[static_cast<std::size_t>(b * N + c)];
         const double p = ctx > 0.0 ? (tri[k] + types * lower) / (ctx + types) : lower;
-        table_[k] = static_cast<float>(std::log(p));
+        builtTable_[k] = static_cast<float>(std::log(p));
       }
     }
   }
@@ -133,11 +137,6 @@ double LetterModel::ScoreText(const std::uint8_t* text, std::size_t size) const 
   double sum = 0.0;
   for (std::size_t i = 2; i < s.size(); ++i) sum += LogProb(s[i - 2], s[i - 1], s[i]);
   return sum;
-}
-
-const LetterModel& Model() {
-  static const LetterModel model;
-  return model;
 }
 
 }  // namespace kvrecog

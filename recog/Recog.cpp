@@ -126,8 +126,8 @@ bool IsUkrainian1251(std::string_view bytes) {
 
 }  // namespace
 
-Recogniser::Recogniser(const std::string& dictionaryDir, RecogSettings settings)
-    : dictionary_(dictionaryDir), settings_(settings) {
+Recogniser::Recogniser(const std::string& wordsPath, RecogSettings settings)
+    : dictionary_(wordsPath), settings_(settings) {
   (void)Model();
   (void)Permutations();
 }
