@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -59,9 +60,12 @@ std::string DefaultWordsPath() {
   if (const char* env = std::getenv(kWordsEnv)) return env;
   const std::string dir = ExecutableDir();
   if (dir.empty()) return {};
-  const std::string installed = dir + "/" + KV_WORDS_FROM_BIN;
+  auto beside = [&dir](const char* relative) {
+    return (std::filesystem::path(dir) / relative).lexically_normal().string();
+  };
+  const std::string installed = beside(KV_WORDS_FROM_BIN);
   if (std::ifstream(installed).good()) return installed;
-  const std::string built = dir + "/" + kWordsInBuildTree;
+  const std::string built = beside(kWordsInBuildTree);
   if (std::ifstream(built).good()) return built;
   return installed;
 }
