@@ -66,10 +66,7 @@ void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::
 }
 
 LetterModel::LetterModel()
-    : builtTable_(static_cast<std::size_t>(N * N * N)),
-      builtUnigram_(N),
-      table_(builtTable_.data()),
-      unigram_(builtUnigram_.data()) {
+    : table_(static_cast<std::size_t>(N * N * N)), unigram_(N), tableData_(table_.data()), unigramData_(unigram_.data()) {
   std::vector<double> tri(static_cast<std::size_t>(N * N * N), 0.0);
   std::uint32_t key = 0;
   for (std::size_t i = 0; i < data::kTrigramEntries; ++i) {
@@ -105,7 +102,7 @@ LetterModel::LetterModel()
   for (int c = 0; c < N; ++c) {
     // Add-one keeps symbols never seen in training possible but very unlikely.
     p1[static_cast<std::size_t>(c)] = (uni[static_cast<std::size_t>(c)] + 1.0) / (total + N);
-    builtUnigram_[static_cast<std::size_t>(c)] = static_cast<float>(std::log(p1[static_cast<std::size_t>(c)]));
+    unigram_[static_cast<std::size_t>(c)] = static_cast<float>(std::log(p1[static_cast<std::size_t>(c)]));
   }
   for (int b = 0; b < N; ++b) {
     const double ctx = biContext[static_cast<std::size_t>(b)];
@@ -125,7 +122,7 @@ LetterModel::LetterModel()
         const std::size_t k = static_cast<std::size_t>((a * N + b) * N + c);
         const double lower = p2[static_cast<std::size_t>(b * N + c)];
         const double p = ctx > 0.0 ? (tri[k] + types * lower) / (ctx + types) : lower;
-        builtTable_[k] = static_cast<float>(std::log(p));
+        table_[k] = static_cast<float>(std::log(p));
       }
     }
   }

@@ -37,28 +37,28 @@ class LetterModel {
   LetterModel();
   // A model over tables that a built model gave (Table(), Unigrams()):
   // kSymbolCount cubed and kSymbolCount floats, not copied.
-  LetterModel(const float* table, const float* unigram) : table_(table), unigram_(unigram) {}
+  LetterModel(const float* table, const float* unigram) : tableData_(table), unigramData_(unigram) {}
   LetterModel(const LetterModel&) = delete;
   LetterModel& operator=(const LetterModel&) = delete;
 
   // Natural log of P(c | a b).
   float LogProb(int a, int b, int c) const {
-    return table_[static_cast<std::size_t>((a * kSymbolCount + b) * kSymbolCount + c)];
+    return tableData_[static_cast<std::size_t>((a * kSymbolCount + b) * kSymbolCount + c)];
   }
-  const float* Table() const { return table_; }
+  const float* Table() const { return tableData_; }
 
   // Natural log of the unigram probability of a symbol.
-  float LogUnigram(int s) const { return unigram_[static_cast<std::size_t>(s)]; }
-  const float* Unigrams() const { return unigram_; }
+  float LogUnigram(int s) const { return unigramData_[static_cast<std::size_t>(s)]; }
+  const float* Unigrams() const { return unigramData_; }
 
   // Log-probability of a whole Windows-1251 text (reference implementation).
   double ScoreText(const std::uint8_t* text, std::size_t size) const;
 
  private:
-  std::vector<float> builtTable_;  // empty for a model over given tables
-  std::vector<float> builtUnigram_;
-  const float* table_;
-  const float* unigram_;
+  std::vector<float> table_;  // built here; empty for a model over given tables
+  std::vector<float> unigram_;
+  const float* tableData_;
+  const float* unigramData_;
 };
 
 // The one model of the program (linked-in data).
