@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EncFun.h"
+#include "RecodeBytes.h"
 #include "Text200.h"
 
 namespace {
@@ -32,7 +33,24 @@ TBigBuffers& Big() {
   return buffers;
 }
 
+// The conversion at one implementation level (the argument), so that one run
+// shows every level the processor has beside memcpy.
+bool ForceLevel(benchmark::State& state) {
+  const auto level = static_cast<EncFun::TRecodeLevel>(state.range(0));
+  state.SetLabel(EncFun::RecodeLevelName(level));
+  if (EncFun::SetRecodeLevel(level)) return true;
+  state.SkipWithError("level not supported by this processor");
+  return false;
+}
+
+void AllLevels(benchmark::internal::Benchmark* b) {
+  for (auto level : {EncFun::TRecodeLevel::Scalar, EncFun::TRecodeLevel::Ssse3, EncFun::TRecodeLevel::Avx2,
+                     EncFun::TRecodeLevel::Avx512Vbmi})
+    b->Arg(static_cast<int>(level));
+}
+
 void BM_RecodeBuf64MiB(benchmark::State& state) {
+  if (!ForceLevel(state)) return;
   TBigBuffers& b = Big();
   EncFun::RecodeTable(EncFun::kKoi, EncFun::kWin);  // build the table outside the timing
   for (auto _ : state) {
@@ -42,9 +60,10 @@ void BM_RecodeBuf64MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kRecodeSize));
 }
-BENCHMARK(BM_RecodeBuf64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecodeBuf64MiB)->Apply(AllLevels)->Unit(benchmark::kMillisecond);
 
 void BM_RecodeStr64MiB(benchmark::State& state) {
+  if (!ForceLevel(state)) return;
   std::string text(reinterpret_cast<const char*>(Big().Src.data()), kRecodeSize);
   EncFun::TEncCode from = EncFun::kKoi, to = EncFun::kWin;
   for (auto _ : state) {
@@ -55,7 +74,7 @@ void BM_RecodeStr64MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kRecodeSize));
 }
-BENCHMARK(BM_RecodeStr64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecodeStr64MiB)->Apply(AllLevels)->Unit(benchmark::kMillisecond);
 
 // The yardstick for the two above: copying the same 64 MiB.
 void BM_Memcpy64MiB(benchmark::State& state) {
