@@ -263,6 +263,26 @@ TEST(CliRecode, EveryByteAsTheEngineConvertsIt) {
   }
 }
 
+// A text of many blocks, cut at an odd size, to a file and to standard output.
+TEST(CliRecode, InputOfManyBlocksComesOutWhole) {
+  const TTempFolder folder;
+  std::string text;
+  for (std::size_t i = 0; text.size() < (std::size_t{3} << 20) + 7; ++i) text += static_cast<char>((i * 131 + i / 7) & 0xFF);
+  std::string expected = text;
+  EncFun::RecodeStr(expected, EncFun::kKoi, EncFun::kMac);
+  const std::string in = folder.File("in.txt");
+  WriteFile(in, text);
+
+  const TCliRun toStdout = RunCli({"recode", "--from", "koi", "--to", "mac", in}, "");
+  ASSERT_EQ(toStdout.Status, 0) << toStdout.Err;
+  EXPECT_TRUE(toStdout.Out == expected) << "standard output differs";
+
+  const TCliRun fromStdin = RunCli({"recode", "--from", "koi", "--to", "mac", "-o", folder.File("out.txt")}, text);
+  ASSERT_EQ(fromStdin.Status, 0) << fromStdin.Err;
+  EXPECT_TRUE(ReadFile(folder.File("out.txt")) == expected) << "file differs";
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.txt", "out.txt"}));
+}
+
 // --- errors and output files --------------------------------------------
 
 TEST(CliErrors, BadInputGivesOneLineExitTwoAndNoOutput) {
