@@ -61,7 +61,7 @@ int RunDetect(const TCliOptions& options) {
   if (!ReadInputs(options.Inputs, texts, error)) return Fail(error);
 
   InstallInterruptHandler();
-  TCliHost host(options.Detection, StderrIsTerminal());
+  TCliHost host(options.Detection, StderrIsTerminal(), options.TimeLimit);
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const kvrecog::Result suggestion = SharedRecogniser().Recognise(texts[i]);
@@ -100,7 +100,7 @@ int RunDecode(const TCliOptions& options) {
   }
 
   InstallInterruptHandler();
-  TCliHost host(options.Detection, terminal);
+  TCliHost host(options.Detection, terminal, options.TimeLimit);
   const TDetectOutcome outcome = RunDetection(text, host);
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;

@@ -406,6 +406,31 @@ TEST(CliInterrupt, CtrlCStopsTheSearchAndReportsTheResultHeld) {
   EXPECT_NE(lines[0].at("lexicon"), -1) << "the depth-0 result is always held";
 }
 
+// The time limit stops a deep search the way Ctrl+C does, for detect and for
+// decode with the classic method.
+TEST(CliTimeLimit, StopsTheSearchAndUsesTheResultHeld) {
+  const TTempFolder folder;
+  const std::string noise = RandomLetters(200);
+  const TCliRun detect = RunCli({"detect", "--json", "--grade", "0", "--depth", "7", "--time-limit", "0.3"}, noise);
+  ASSERT_EQ(detect.Status, 0) << detect.Err;
+  const std::vector<json> lines = JsonLines(detect.Out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].at("stopped"), true);
+  EXPECT_EQ(lines[0].at("accepted"), false);
+  EXPECT_LT(lines[0].at("candidates").get<std::int64_t>(), CandidatesUpTo(7));
+
+  const TCliRun decode = RunCli(
+      {"decode", "--method", "classic", "--to", "win", "--grade", "0", "--depth", "7", "--time-limit", "0.3"}, noise);
+  ASSERT_EQ(decode.Status, 0) << decode.Err;
+  EXPECT_EQ(decode.Out.size(), noise.size()) << "a chain held at the stop, applied byte for byte";
+
+  for (const char* bad : {"0", "-2", "soon"}) {
+    const TCliRun run = RunCli({"detect", "--time-limit", bad}, noise);
+    ExpectOneErrorLine(run);
+    EXPECT_NE(run.Err.find("--time-limit"), std::string::npos) << run.Err;
+  }
+}
+
 TEST(CliProgress, ChainLineOnATerminalRedrawsAtMostEvery50ms) {
   const TTempFolder folder;
   WriteFile(folder.File("noise.txt"), RandomLetters(200));
