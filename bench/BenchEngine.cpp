@@ -135,23 +135,64 @@ class TDepth5Host : public EncFun::TRunHost {
 
 constexpr std::int64_t kDepth5Candidates = 5 + 80 + 1280 + 20480 + 327680;
 
+// The argument is the number of search threads (0: one per processor, 1:
+// none). Wall time is the figure that counts; the CPU column sums every
+// thread of the process.
 void BM_DetectDepth5NoAccept(benchmark::State& state) {
   const std::string noise = Noise200Words();
   TDepth5Host host;
+  EncFun::SetSearchThreads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::string text = noise;
     EncFun::CandidatesScored = 0;
     EncFun::DetectAndRecode(text, host);
     if (EncFun::CandidatesScored != kDepth5Candidates || EncFun::LastRun.Accepted) {
       state.SkipWithError("the run did not score every candidate of depth 5");
-      return;
+      break;
     }
     benchmark::DoNotOptimize(text.data());
   }
+  EncFun::SetSearchThreads(0);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kDepth5Candidates);
   state.counters["candidates"] = static_cast<double>(kDepth5Candidates);
 }
-BENCHMARK(BM_DetectDepth5NoAccept)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DetectDepth5NoAccept)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The yardstick for the one above: the same levels searched by the plain
+// algorithm (every candidate converted and scored with ScoreText).
+void BM_PlainSearchDepth5NoAccept(benchmark::State& state) {
+  std::string reduced;
+  std::int64_t cyrillic = 0, words = 0;
+  EncFun::BuildReducedText(Noise200Words(), true, reduced, cyrillic, words);
+  TDepth5Host host;
+  EncFun::SetRunHost(&host);
+  for (auto _ : state) {
+    EncFun::DetectOptions = EncFun::MakeDetectOptions(host.ReadOptionControls());
+    EncFun::CyrillicCount = cyrillic;
+    EncFun::ReducedSize = cyrillic + words + 1;
+    EncFun::Searching = true;
+    EncFun::BestResult.LexiconLetters = EncFun::kNoResult;
+    EncFun::CandidatesScored = 0;
+    bool accepted = false;
+    for (int level = 0; level < 5 && !accepted; ++level) {
+      EncFun::TSearchResult result;
+      accepted = EncFun::SearchChainsPlain(reinterpret_cast<const std::uint8_t*>(reduced.c_str()), level, "", result);
+    }
+    if (EncFun::CandidatesScored != kDepth5Candidates || accepted) {
+      state.SkipWithError("the plain search did not score every candidate of depth 5");
+      break;
+    }
+  }
+  EncFun::SetRunHost(nullptr);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kDepth5Candidates);
+}
+BENCHMARK(BM_PlainSearchDepth5NoAccept)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -22,6 +22,7 @@ class WordAutomaton {
  public:
   static constexpr int kClasses = 33;
   static constexpr std::uint8_t kOther = 32;
+  static constexpr std::uint32_t kDeadOffset = kClasses;  // the dead state is row 1
 
   WordAutomaton() {
     struct Node {
@@ -95,6 +96,8 @@ class WordAutomaton {
     std::uint32_t s0 = next_[firstClass[words[0][0]]], s1 = next_[firstClass[words[1][0]]];
     std::uint32_t s2 = next_[firstClass[words[2][0]]], s3 = next_[firstClass[words[3][0]]];
     for (std::int32_t i = 1; i < length; ++i) {
+      // Most words leave the list within two letters: stop when all four have.
+      if (((s0 ^ kDeadOffset) | (s1 ^ kDeadOffset) | (s2 ^ kDeadOffset) | (s3 ^ kDeadOffset)) == 0) break;
       s0 = next_[s0 + restClass[words[0][i]]];
       s1 = next_[s1 + restClass[words[1][i]]];
       s2 = next_[s2 + restClass[words[2][i]]];
@@ -196,13 +199,19 @@ namespace {
 
 // The source bytes that the map turns into the 33 letters of one case.
 void Preimage(const std::uint8_t* inverse, int firstLetter, std::uint8_t yo, std::uint64_t (&bits)[2]) {
-  bits[0] = bits[1] = 0;
-  for (int t = firstLetter; t < firstLetter + 32; ++t) {
-    const int b = inverse[t] - 0x80;
-    bits[b >> 6] |= std::uint64_t{1} << (b & 63);
-  }
-  const int b = inverse[yo] - 0x80;
-  bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+  // Two registers rather than an array indexed by the byte: no store waits
+  // for the one before it.
+  std::uint64_t low = 0, high = 0;
+  const auto add = [&](std::uint8_t source) {
+    const unsigned b = source - 0x80u;
+    const std::uint64_t bit = std::uint64_t{1} << (b & 63);
+    low |= b < 64 ? bit : 0;
+    high |= b < 64 ? 0 : bit;
+  };
+  for (int t = firstLetter; t < firstLetter + 32; ++t) add(inverse[t]);
+  add(inverse[yo]);
+  bits[0] = low;
+  bits[1] = high;
 }
 
 }  // namespace
@@ -232,32 +241,38 @@ TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map, const s
     // Shapes 8/16 (one letter), 9 (capitals only after a capital), 10 and 18
     // (small letters only after a letter); a word that starts with a
     // non-letter is neither in the list nor shaped.
-    const bool allSmall = ((w.rest[0] & notSmall[0]) | (w.rest[1] & notSmall[1])) == 0;
-    const bool allCapital = ((w.rest[0] & notCapital[0]) | (w.rest[1] & notCapital[1])) == 0;
-    const bool shaped = first != 4 && !w.restHasLow && (allSmall || (first == 1 && allCapital));
+    // Bitwise, not short-circuit: the outcome varies from word to word.
+    const int allSmall = ((w.rest[0] & notSmall[0]) | (w.rest[1] & notSmall[1])) == 0;
+    const int allCapital = ((w.rest[0] & notCapital[0]) | (w.rest[1] & notCapital[1])) == 0;
+    const int shaped = (first != 4) & !w.restHasLow & (allSmall | ((first == 1) & allCapital)) & (found == 0);
     score.LexiconLetters += found * w.occurrences;
-    score.ShapedLetters += static_cast<std::int32_t>(found == 0 && shaped) * w.length * w.occurrences;
+    score.ShapedLetters += shaped * w.length * w.occurrences;
   };
   const std::size_t count = model.words.size();
-  std::size_t i = 0;
-  if (useLexicon) {
-    // The words are sorted by length: four in a row of one length go together.
-    for (; i + 4 <= count; i += 4) {
+  if (!useLexicon) {
+    for (const TModelWord& w : model.words) account(w, 0);
+    return score;
+  }
+  // The words are sorted by length: within a run of one length, four go
+  // together.
+  for (std::size_t start = 0; start < count;) {
+    const std::int32_t length = model.words[start].length;
+    std::size_t end = start;
+    while (end < count && model.words[end].length == length) ++end;
+    std::size_t i = start;
+    for (; i + 4 <= end; i += 4) {
       const TModelWord* w = &model.words[i];
+      const std::uint8_t* const words[4] = {bytes + w[0].offset, bytes + w[1].offset, bytes + w[2].offset,
+                                            bytes + w[3].offset};
       std::int32_t found[4];
-      if (w[3].length == w[0].length) {
-        const std::uint8_t* const words[4] = {bytes + w[0].offset, bytes + w[1].offset, bytes + w[2].offset,
-                                              bytes + w[3].offset};
-        automaton.Walk4(words, w[0].length, classes.first, classes.rest, found);
-      } else {
-        for (int k = 0; k < 4; ++k) found[k] = automaton.Walk(bytes + w[k].offset, w[k].length, classes.first, classes.rest);
-      }
+      automaton.Walk4(words, length, classes.first, classes.rest, found);
       for (int k = 0; k < 4; ++k) account(w[k], found[k]);
     }
-  }
-  for (; i < count; ++i) {
-    const TModelWord& w = model.words[i];
-    account(w, useLexicon ? automaton.Walk(bytes + w.offset, w.length, classes.first, classes.rest) : 0);
+    for (; i < end; ++i) {
+      const TModelWord& w = model.words[i];
+      account(w, automaton.Walk(bytes + w.offset, length, classes.first, classes.rest));
+    }
+    start = end;
   }
   return score;
 }
