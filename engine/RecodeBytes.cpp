@@ -125,7 +125,9 @@ __attribute__((target("avx2"))) TNibbleTables256 LoadNibbles256(const std::uint8
 __attribute__((target("avx2"), always_inline)) inline __m256i Lookup256(__m256i v, const TNibbleTables256& n) {
   const __m256i sixteen = _mm256_set1_epi8(16);
   __m256i index = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
-  __m256i r = _mm256_blendv_epi8(v, _mm256_setzero_si256(), v);  // the low half as it is
+  // The low half as it is. Not a blendv on the sign bit: g++ 12 folds that
+  // into a comparison of char with zero, never true under -funsigned-char.
+  __m256i r = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), v), v);
 #pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     r = _mm256_xor_si256(r, _mm256_shuffle_epi8(n.t[j], index));
