@@ -11,6 +11,7 @@
 #include "EncFun.h"
 #include "RecodeBytes.h"
 #include "Text200.h"
+#include "Unicode.h"
 
 namespace {
 
@@ -76,7 +77,19 @@ void BM_RecodeStr64MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_RecodeStr64MiB)->Apply(AllLevels)->Unit(benchmark::kMillisecond);
 
-// The yardstick for the two above: copying the same 64 MiB.
+// Windows-1251 to UTF-8 of the same 64 MiB (half of it high bytes, each two
+// or three bytes out); figures count input bytes.
+void BM_Win1251ToUtf8_64MiB(benchmark::State& state) {
+  const std::string_view text(reinterpret_cast<const char*>(Big().Src.data()), kRecodeSize);
+  for (auto _ : state) {
+    std::string utf8 = EncFun::Win1251ToUtf8(text);
+    benchmark::DoNotOptimize(utf8.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kRecodeSize));
+}
+BENCHMARK(BM_Win1251ToUtf8_64MiB)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the conversions above: copying the same 64 MiB.
 void BM_Memcpy64MiB(benchmark::State& state) {
   TBigBuffers& b = Big();
   for (auto _ : state) {

@@ -10,6 +10,7 @@
 
 #include "Codepages.h"
 #include "RecodeBytes.h"
+#include "Unicode.h"
 
 using namespace EncFun;
 
@@ -126,3 +127,22 @@ INSTANTIATE_TEST_SUITE_P(, RecodeLevels,
                          testing::Values(TRecodeLevel::Scalar, TRecodeLevel::Ssse3, TRecodeLevel::Avx2,
                                          TRecodeLevel::Avx512Vbmi),
                          LevelName);
+
+// The UTF-8 output copies runs of ASCII sixteen bytes at a time: runs of every
+// length around a vector, at every offset, against the character-by-character
+// encoding.
+TEST(Win1251ToUtf8, MixedRunsMatchCharacterByCharacter) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    while (text.size() < 1 + rng() % 120) {
+      const std::size_t run = rng() % 40;
+      const bool ascii = rng() % 2 == 0;
+      for (std::size_t i = 0; i < run; ++i) text += static_cast<char>(ascii ? rng() % 0x80 : 0x80 + rng() % 0x80);
+    }
+    std::string expected;
+    for (const char c : text) AppendUtf8(expected, Win1251ToUnicode(static_cast<std::uint8_t>(c)));
+    ASSERT_EQ(Win1251ToUtf8(text), expected) << round;
+  }
+  EXPECT_EQ(Win1251ToUtf8(""), "");
+}
