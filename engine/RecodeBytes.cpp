@@ -6,9 +6,11 @@
 
 // The zero-terminated conversions read whole aligned vectors, which may run
 // past the terminating zero (never past the page that holds it, as strlen
-// does). AddressSanitizer would take that for an overflow.
+// does). AddressSanitizer and ThreadSanitizer would take that for an overflow.
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_WHOLE_VECTOR_READS __attribute__((no_sanitize_address))
+#elif defined(__SANITIZE_THREAD__)
+#define KV_WHOLE_VECTOR_READS __attribute__((no_sanitize_thread))
 #else
 #define KV_WHOLE_VECTOR_READS
 #endif
