@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -215,17 +216,30 @@ class ParallelSearch {
     chain_ = chain;
     depth_ = depth;
 
-    std::vector<std::thread> threads;
-    for (int i = 0; i < workers_; ++i) threads.emplace_back([this] { Work(); });
+    // The workers end with the search, also when a host call throws.
+    struct TJoin {
+      ParallelSearch& search;
+      std::vector<std::thread> threads;
+      ~TJoin() {
+        search.cancel_.store(true);
+        for (auto& b : search.branches_) b->Wake();
+        for (auto& t : threads) t.join();
+      }
+    } join{*this, {}};
+    try {
+      for (int i = 0; i < workers_; ++i) join.threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for; with none, the run's thread searches.
+    }
+    const bool threaded = !join.threads.empty();
     std::size_t branch = 0;
-    const bool accepted = detail::SearchInnerLevel(
+    return detail::SearchInnerLevel(
         chain, last,
-        [&](TEncCode, TEncCode, const TRecodeChain&, TSearchResult& child) { return Replay(branch++, child); },
+        [&](TEncCode, TEncCode, const TRecodeChain&, TSearchResult& child) {
+          const std::size_t k = branch++;
+          return threaded ? Replay(k, child) : Search(k, detail::TLiveEvents{}, child);
+        },
         result);
-    cancel_.store(true);
-    for (auto& b : branches_) b->Wake();
-    for (auto& t : threads) t.join();
-    return accepted;
   }
 
  private:
