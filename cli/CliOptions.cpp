@@ -48,6 +48,14 @@ void AddDetectionOptions(CLI::App& cmd, EncFun::TOptionControls& controls) {
                "Look at the first 200 words only (default on)");
 }
 
+// How long the classic search may run before it stops as on Ctrl+C.
+void AddTimeLimit(CLI::App& cmd, double& seconds) {
+  cmd.add_option("--time-limit", seconds,
+                 "Stop the classic search after SECONDS and use the best result found, as Ctrl+C does")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+}
+
 // One line for standard error: CLI11 messages may span lines.
 std::string OneLine(std::string text) {
   for (char& c : text)
@@ -81,6 +89,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   detect->add_option("FILE", detectInputs, "Input files; standard input when none, or for -");
   detect->add_flag("--json", options.Json, "One JSON object per input, one per line");
   AddDetectionOptions(*detect, options.Detection);
+  AddTimeLimit(*detect, options.TimeLimit);
 
   std::string decodeInput = "-";
   std::string decodeTo = "utf8";
@@ -92,9 +101,10 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   decode->add_option("--method", method,
                      "best: the recogniser's suggestion (also UTF-8 and standard converters' damage); "
                      "spec: the detection run of the program's window")
-      ->check(CLI::IsMember({"best", "spec"}))
+      ->check(CLI::IsMember({"best", "spec", "classic"}))
       ->capture_default_str();
   AddDetectionOptions(*decode, options.Detection);
+  AddTimeLimit(*decode, options.TimeLimit);
 
   std::string recodeInput = "-";
   std::string recodeFrom;
@@ -131,7 +141,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
     options.Command = TCommand::Decode;
     options.Inputs = {decodeInput};
     options.DecodeTo.Utf8 = decodeTo == "utf8";
-    options.Method = method == "spec" ? TDecodeMethod::Spec : TDecodeMethod::Best;
+    options.Method = method == "best" ? TDecodeMethod::Best : TDecodeMethod::Spec;
     if (!options.DecodeTo.Utf8) CodeFromName(decodeTo, options.DecodeTo.Code);
   } else {
     options.Command = TCommand::Recode;

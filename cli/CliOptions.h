@@ -28,6 +28,7 @@ struct TCliOptions {
   EncFun::TOptionControls Detection;    // detect and decode
   TOutputEncoding DecodeTo;             // decode --to
   TDecodeMethod Method = TDecodeMethod::Best;  // decode --method
+  double TimeLimit = 0.0;               // --time-limit seconds of the classic search; 0: none
   EncFun::TEncCode RecodeFrom = EncFun::kWin;
   EncFun::TEncCode RecodeTo = EncFun::kWin;
 };

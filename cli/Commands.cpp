@@ -7,6 +7,7 @@
 #include "CliHost.h"
 #include "Codepages.h"
 #include "Cp1251.h"
+#include "RecodeBytes.h"
 #include "DetectReport.h"
 #include "FileIo.h"
 #include "RecogOutput.h"
@@ -60,7 +61,7 @@ int RunDetect(const TCliOptions& options) {
   if (!ReadInputs(options.Inputs, texts, error)) return Fail(error);
 
   InstallInterruptHandler();
-  TCliHost host(options.Detection, StderrIsTerminal());
+  TCliHost host(options.Detection, StderrIsTerminal(), options.TimeLimit);
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const kvrecog::Result suggestion = SharedRecogniser().Recognise(texts[i]);
@@ -99,7 +100,7 @@ int RunDecode(const TCliOptions& options) {
   }
 
   InstallInterruptHandler();
-  TCliHost host(options.Detection, terminal);
+  TCliHost host(options.Detection, terminal, options.TimeLimit);
   const TDetectOutcome outcome = RunDetection(text, host);
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;
@@ -107,12 +108,20 @@ int RunDecode(const TCliOptions& options) {
 }
 
 int RunRecode(const TCliOptions& options) {
-  std::vector<std::string> texts;
+  // Converted block by block on the way from the input to the output, so that
+  // a file of any size takes the same memory.
+  const EncFun::TEncCode from = options.RecodeFrom, to = options.RecodeTo;
+  const std::uint8_t* table = from == to ? nullptr : EncFun::RecodeTable(from, to);
   std::string error;
-  if (!ReadInputs(options.Inputs, texts, error)) return Fail(error);
-  std::string& text = texts.front();
-  EncFun::RecodeStr(text, options.RecodeFrom, options.RecodeTo);
-  return WriteOutput(options.Output, text);
+  const bool ok = StreamThrough(
+      options.Inputs.front(), options.Output,
+      [table](char* block, std::size_t size) {
+        if (table == nullptr) return;
+        auto* bytes = reinterpret_cast<std::uint8_t*>(block);
+        EncFun::RecodeBytes(bytes, bytes, size, table);
+      },
+      error);
+  return ok ? 0 : Fail(error);
 }
 
 }  // namespace KvCli
