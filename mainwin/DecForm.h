@@ -310,7 +310,17 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   std::vector<kvrecog::Candidate> FSuggestions;
   TRecognised FSuggested;
   qint64 FSuggestMs = 0;
-  bool FPuttingSuggestion = false;
+  // The text whose outside bytes the encoding buttons show, in its page,
+  // while the editor still holds the view last made of it (Shown, in
+  // ShownPage): every view is read from it, so that a view and back gives
+  // the same text whatever characters it holds.
+  struct TViewOrigin {
+    TWideText Text;
+    EncFun::TEncCode Page = EncFun::kWin;
+    QString Shown;
+    EncFun::TEncCode ShownPage = 0;
+  };
+  TViewOrigin FViewOrigin;
 };
 
 // The one main window, for the messages of code that holds no reference to

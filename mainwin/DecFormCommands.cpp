@@ -270,8 +270,13 @@ void TDecForm::EncBtnClick(TCrazyBtn* sender) {
   // Back to the outside bytes, then those bytes read in the button's code
   // page. Line breaks are plain ASCII and go through unchanged, so the text
   // keeps its lines as they are (no line break is added at the end).
-  const TWideText text = ViewIn(EditorWide(), FEncCode, EncFun::CodeAt(sender->Tag()));
-  ReplaceEditorText(WideToQString(text), cursor.anchor(), cursor.position());
+  const QString now = Editor->document()->toRawText();
+  if (FViewOrigin.ShownPage != FEncCode || FViewOrigin.Shown != now) FViewOrigin = {EditorWide(), FEncCode, {}, 0};
+  const EncFun::TEncCode view = EncFun::CodeAt(sender->Tag());
+  ReplaceEditorText(WideToQString(ViewIn(FViewOrigin.Text, FViewOrigin.Page, view)), cursor.anchor(),
+                    cursor.position());
+  FViewOrigin.Shown = Editor->document()->toRawText();
+  FViewOrigin.ShownPage = view;
 }
 
 void TDecForm::EncBtnSelect(TCrazyBtn* sender) {

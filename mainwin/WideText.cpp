@@ -1,5 +1,6 @@
 #include "WideText.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "EditorText.h"
@@ -159,6 +160,27 @@ std::string ByteStream(const TWideText& text) {
   return out;
 }
 
+// Outside UTF-8 bytes as an 8-bit code page's bytes: every byte as it is,
+// except that a character Windows-1251 lacks stays one extra character, so
+// that it comes back unchanged when the view returns to UTF-8.
+TWideText BytesKeepingExtras(std::string_view stream) {
+  TWideText out;
+  out.Bytes.reserve(stream.size());
+  for (std::size_t at = 0; at < stream.size();) {
+    char32_t ch = 0;
+    std::size_t length = DecodeOne(stream, at, ch);
+    if (length > 1 && EncFun::UnicodeToWin1251(ch) == EncFun::kNoWin1251Byte) {
+      out.Extras.push_back({out.Bytes.size(), ch});
+      out.Bytes += '?';
+    } else {
+      length = std::max<std::size_t>(length, 1);
+      out.Bytes.append(stream.substr(at, length));
+    }
+    at += length;
+  }
+  return out;
+}
+
 }  // namespace
 
 int UnwritableCount(const TWideText& text) {
@@ -191,8 +213,7 @@ TWideText ViewIn(const TWideText& editor, EncFun::TEncCode page, EncFun::TEncCod
     return outside;
   }
   if (!IsBytePage(view)) return outside;
-  TWideText read;
-  read.Bytes = WideToUtf8(editor);
+  TWideText read = BytesKeepingExtras(WideToUtf8(editor));
   RecodeWide(read, view, EncFun::kWin);
   return read;
 }

@@ -68,8 +68,10 @@ std::string LineBreakOf(std::string_view bytes);
 
 // The editor's text (Windows-1251 plus extras) written out in `page` and the
 // same outside bytes read in `view`: what pressing another encoding button
-// shows. Any page may be UTF-8; from `page` to `view` and back gives the
-// text back unchanged.
+// shows. Any page may be UTF-8. From UTF-8 to an 8-bit code page, the
+// characters Windows-1251 lacks stay characters, so that from `page` to
+// `view` and back gives the text back unchanged (unless its 8-bit bytes
+// happen to spell such a character in UTF-8).
 TWideText ViewIn(const TWideText& editor, EncFun::TEncCode page, EncFun::TEncCode view);
 
 // Bytes from outside (a file, '\n' line breaks) read in `page`.
