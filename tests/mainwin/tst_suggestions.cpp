@@ -16,6 +16,7 @@
 
 #include "Cp1251.h"
 #include "DecForm.h"
+#include "Detect.h"
 #include "WindowTestKit.h"
 #include "OptionsPanel.h"
 #include "SuggestionBar.h"
@@ -163,17 +164,15 @@ class TestSuggestions : public QObject {
     QTest::addColumn<QString>("status");
     QTest::newRow("UTF-8 mojibake") << kMojibake << kRussian << QStringLiteral("Преобразование: utf-8—>win  ");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
-    // No confident reading: the detection run decides.
-    QTest::newRow("Western European") << QStringLiteral("Crème brûlée à la française")
-                                      << QStringLiteral("Crème brûlée à la française")
-                                      << QStringLiteral("Текст не содержит русских букв");
   }
   void applyBestAtOnce() {
     QFETCH(QString, text);
     QFETCH(QString, result);
     QFETCH(QString, status);
     Form().Panel2->CheckBox6->setChecked(true);
+    EncFun::LastRun = {};
     Paste(text);
+    QVERIFY(EncFun::LastRun.Message.empty());  // no detection run
     QCOMPARE(Text(), result);
     QCOMPARE(Status(3), status);
     QVERIFY(!Bar().isVisible());
@@ -181,6 +180,23 @@ class TestSuggestions : public QObject {
     Form().Editor->setPlainText(kMojibake);
     Form().Decode1Click();
     QCOMPARE(Text(), kRussian);
+  }
+
+  // Without a confident reading the detection run decides, as with the
+  // option off: French in Latin-1, read as Windows-1251.
+  void applyBestFallsBackToTheDetectionRun() {
+    const QString french = Win(QStringLiteral("Crème brûlée à la française, s'il vous plaît").toLatin1());
+    Paste(french);
+    const QString text = Text();
+    const QString status = Status(3);
+    QVERIFY(status.startsWith(QStringLiteral("Преобразование: ")));
+    Form().Panel2->CheckBox6->setChecked(true);
+    Form().Editor->clear();
+    EncFun::LastRun = {};
+    Paste(french);
+    QVERIFY(!EncFun::LastRun.Message.empty());
+    QCOMPARE(Text(), text);
+    QCOMPARE(Status(3), status);
   }
 
   void applyBestIsStoredAndReset() {
