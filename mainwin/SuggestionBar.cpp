@@ -15,7 +15,7 @@ const QColor kBarEdge(200, 190, 140);
 const QColor kChainColor(90, 90, 90);
 
 // Characters of a reading in the menu, where the chain follows on the right.
-constexpr int kMenuChars = 60;
+constexpr int kMenuChars = 40;
 
 TCrazyBtn* BarButton(QWidget* parent, const QString& caption, const QString& hint) {
   auto* button = new TCrazyBtn(parent, parent);
@@ -26,7 +26,7 @@ TCrazyBtn* BarButton(QWidget* parent, const QString& caption, const QString& hin
   button->setHiColor(Qt::blue);
   button->setAcceptFocus(false);
   const QFontMetrics metrics(button->font());
-  button->setFixedSize(metrics.horizontalAdvance(caption) + 16, 21);
+  button->setFixedSize(metrics.horizontalAdvance(caption) + 16, metrics.height() + 8);
   return button;
 }
 
@@ -75,7 +75,8 @@ TSuggestionBar::TSuggestionBar(QWidget* parent) : QFrame(parent) {
   CloseBtn->setToolTip(QStringLiteral("Оставить текст как есть"));
   CloseBtn->setAutoRaise(true);
   CloseBtn->setFocusPolicy(Qt::NoFocus);
-  CloseBtn->setFixedSize(21, 21);
+  const int side = QFontMetrics(font()).height() + 8;
+  CloseBtn->setFixedSize(side, side);
 
   row->addWidget(Intro);
   row->addWidget(Preview, 1);
@@ -119,9 +120,11 @@ void TSuggestionBar::ShowItems(const std::vector<TItem>& items) {
   ChainLabel->setText(items.front().Chain.trimmed());
   MoreMenu->clear();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    // The chain after a tab stands in the menu's column on the right.
-    QAction* action = MoreMenu->addAction(OneLine(items[i].Text, kMenuChars) + QLatin1Char('\t') +
-                                          items[i].Chain.trimmed());
+    // The chain follows the text on the same line (a shortcut column would
+    // push long chains off a narrow screen); the action's data holds it.
+    const QString chain = items[i].Chain.trimmed();
+    QAction* action = MoreMenu->addAction(OneLine(items[i].Text, kMenuChars) + QStringLiteral("    ") + chain);
+    action->setData(chain);
     const int index = static_cast<int>(i);
     connect(action, &QAction::triggered, this, [this, index] { emit ApplyRequested(index); });
   }

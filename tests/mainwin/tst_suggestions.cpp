@@ -88,9 +88,12 @@ class TestSuggestions : public QObject {
     const QList<QAction*> actions = Bar().MoreMenu->actions();
     QVERIFY(!actions.isEmpty() && actions.size() <= 5);
     QVERIFY(actions.front()->text().startsWith(kRussian.left(20)));
-    for (const QAction* action : actions) QVERIFY(!action->text().section(QLatin1Char('\t'), 1).isEmpty());
+    for (const QAction* action : actions) {
+      const QString chain = action->data().toString();
+      QVERIFY(!chain.isEmpty() && action->text().endsWith(chain));
+    }
     // The last one is applied with its own chain.
-    const QString chain = actions.back()->text().section(QLatin1Char('\t'), 1);
+    const QString chain = actions.back()->data().toString();
     actions.back()->trigger();
     QCOMPARE(Status(3), QStringLiteral("Преобразование: ") + chain + QStringLiteral("  "));
     QVERIFY(!Bar().isVisible());
