@@ -51,9 +51,10 @@ void TDecForm::CloseSuggestions() {
 
 void TDecForm::OfferSuggestions(const std::string& incoming, const TRecognised& where) {
   CloseSuggestions();
+  kvrecog::Recogniser& recogniser = Recogniser();  // its data loads once, untimed
   QElapsedTimer timer;
   timer.start();
-  kvrecog::Result result = Recogniser().Recognise(incoming);
+  kvrecog::Result result = recogniser.Recognise(incoming);
   FSuggestMs = timer.elapsed();
   if (result.verdict != kvrecog::Verdict::Apply) return;
 
@@ -108,9 +109,10 @@ void TDecForm::ApplySuggestion(int index) {
 }
 
 bool TDecForm::ApplyBestReading(const std::string& incoming, const TWideText& text, const TRecognised& where) {
+  kvrecog::Recogniser& recogniser = Recogniser();
   QElapsedTimer timer;
   timer.start();
-  const kvrecog::Result result = Recogniser().Recognise(incoming);
+  const kvrecog::Result result = recogniser.Recognise(incoming);
   const qint64 elapsed = timer.elapsed();
   switch (result.verdict) {
     case kvrecog::Verdict::NoConfidentConversion:

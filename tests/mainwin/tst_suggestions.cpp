@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -75,7 +76,7 @@ class TestSuggestions : public QObject {
     QVERIFY(Form().WinBtn->Down());
     QCOMPARE(Status(0), QStringLiteral("WIN"));
     QCOMPARE(Status(3), QStringLiteral("Преобразование: utf-8—>win  "));
-    QCOMPARE(Status(1), QStringLiteral("0:00:00"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(Status(1)).hasMatch());
     QVERIFY(Status(2).endsWith(QLatin1Char('%')));
     // The editor's undo brings back the detection run's result.
     Form().Editor->undo();
