@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +48,23 @@ struct TTestWindow {
   }
   QString Text() const { return Form->Editor->toPlainText(); }
   QString Status(int panel) const { return Form->StatBar->PanelText(panel); }
+};
+
+// What every test class of these windows holds: a fresh window per test
+// function (MakeWindow in init, reset in cleanup) and a folder for files.
+class TWindowTestBase : public QObject {
+ protected:
+  std::unique_ptr<TTestWindow> FWindow;
+  TAnsweringDialogs* FDialogs = nullptr;
+  QTemporaryDir FDir;
+
+  void MakeWindow() {
+    FWindow = std::make_unique<TTestWindow>();
+    FDialogs = FWindow->Dialogs;
+  }
+  TDecForm& Form() { return *FWindow->Form; }
+  QString Text() const { return FWindow->Text(); }
+  QString Status(int panel) const { return FWindow->Status(panel); }
 };
 
 inline QByteArray ReadAll(const QString& path) {

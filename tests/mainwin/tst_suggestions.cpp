@@ -32,18 +32,11 @@ const QString kMojibake = Win1251ToQString(kRussian.toUtf8().toStdString());
 
 }  // namespace
 
-class TestSuggestions : public QObject {
+class TestSuggestions : public TWindowTestBase {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TTestWindow> FWindow;
-  TAnsweringDialogs* FDialogs = nullptr;
-  QTemporaryDir FDir;
-
-  TDecForm& Form() { return *FWindow->Form; }
   TSuggestionBar& Bar() { return *Form().SuggestionBar; }
-  QString Text() const { return FWindow->Text(); }
-  QString Status(int panel) const { return FWindow->Status(panel); }
   void Paste(const QString& text) {
     FDialogs->Clipboard = text;
     Form().Paste1Click();
@@ -51,8 +44,7 @@ class TestSuggestions : public QObject {
 
  private slots:
   void init() {
-    FWindow = std::make_unique<TTestWindow>();
-    FDialogs = FWindow->Dialogs;
+    MakeWindow();
     Form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
   }

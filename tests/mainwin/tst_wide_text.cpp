@@ -26,27 +26,17 @@ const QString kWestern = QStringLiteral("Crème brûlée à la française");
 
 }  // namespace
 
-class TestWideText : public QObject {
+class TestWideText : public TWindowTestBase {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TTestWindow> FWindow;
-  TAnsweringDialogs* FDialogs = nullptr;
-  QTemporaryDir FDir;
-
-  TDecForm& Form() { return *FWindow->Form; }
-  QString Text() const { return FWindow->Text(); }
-  QString Status(int panel) const { return FWindow->Status(panel); }
   void SetAutodetect(bool on) { Form().Panel2->CheckBox1->setChecked(on); }
   // Presses an encoding button as the user does (view conversion, then down).
   void Press(TCrazyBtn* button) { QTest::mousePress(button, Qt::LeftButton); QTest::mouseRelease(button, Qt::LeftButton); }
   QString File(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
 
  private slots:
-  void init() {
-    FWindow = std::make_unique<TTestWindow>();
-    FDialogs = FWindow->Dialogs;
-  }
+  void init() { MakeWindow(); }
   void cleanup() { FWindow.reset(); }
 
   // ---------------------------------------------------------- the text model
