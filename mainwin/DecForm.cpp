@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
@@ -20,7 +21,9 @@
 #include "OptionsPanel.h"
 #include "Printing.h"
 #include "ProgrForm.h"
+#include "Recog.h"
 #include "RunHost.h"
+#include "SuggestionBar.h"
 
 namespace {
 
@@ -155,8 +158,19 @@ TDecForm::TDecForm(QWidget* parent)
   Panel2 = new TOptionsPanel(central);
   Panel2->hide();
   column->addWidget(Panel2);
+  SuggestionBar = new TSuggestionBar(central);
+  column->addWidget(SuggestionBar);
   CreateEditor();
   column->addWidget(Editor, 1);
+  connect(SuggestionBar, &TSuggestionBar::ApplyRequested, this, &TDecForm::ApplySuggestion);
+  connect(SuggestionBar, &TSuggestionBar::CloseRequested, this, [this] {
+    CloseSuggestions();
+    Editor->setFocus();
+  });
+  // Any later edit of the text leaves the suggestion behind.
+  connect(Editor->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+    if ((removed != 0 || added != 0) && SuggestionBar->isVisible()) CloseSuggestions();
+  });
   setCentralWidget(central);
 
   StatBar = new TStatBar(this);
@@ -203,6 +217,7 @@ void TDecForm::CreateToolbar() {
   DosBtn = AddButton(383, 40, QStringLiteral("DOS"), QStringLiteral("Кодировка DOS 866 (alt)"));
   IsoBtn = AddButton(425, 40, QStringLiteral("ISO"), QStringLiteral("Кодировка ISO - 8859-5 (SUN)"));
   MacBtn = AddButton(467, 40, QStringLiteral("MAC"), QStringLiteral("Кодировка Mac"));
+  UtfBtn = AddButton(509, 40, QStringLiteral("UTF"), QStringLiteral("Кодировка UTF-8 (Юникод)"));
   PasteBtn->setAcceptFocus(false);
   CopyBtn->setAcceptFocus(false);
 
@@ -214,7 +229,7 @@ void TDecForm::CreateToolbar() {
   connect(PrintBtn, &TCrazyBtn::OnClick, this, &TDecForm::PrintBtnClick);
 
   const auto buttons = EncButtons();
-  constexpr std::array<const char*, EncFun::kCodeCount> names{"WinBtn", "KoiBtn", "DosBtn", "IsoBtn", "MacBtn"};
+  constexpr std::array<const char*, kPageCount> names{"WinBtn", "KoiBtn", "DosBtn", "IsoBtn", "MacBtn", "UtfBtn"};
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     TCrazyBtn* button = buttons[i];
     button->setObjectName(QString::fromLatin1(names[i]));
@@ -244,8 +259,8 @@ void TDecForm::CreateToolbar() {
   connect(Panel1, &TToolPanel::DoubleClicked, this, &TDecForm::Panel1DblClick);
 }
 
-std::array<TCrazyBtn*, EncFun::kCodeCount> TDecForm::EncButtons() const {
-  return {WinBtn, KoiBtn, DosBtn, IsoBtn, MacBtn};
+std::array<TCrazyBtn*, kPageCount> TDecForm::EncButtons() const {
+  return {WinBtn, KoiBtn, DosBtn, IsoBtn, MacBtn, UtfBtn};
 }
 
 TCrazyBtn* TDecForm::EncButton(EncFun::TEncCode code) const {

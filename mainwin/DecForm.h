@@ -1,7 +1,8 @@
 // TDecForm: the program's main window. The editor holds Windows-1251 text;
 // FEncCode names the code page of the outside world (clipboard and files).
 // Construction and layout live in DecForm.cpp, the commands in
-// DecFormCommands.cpp, the encoding-button drag in DragRecode.cpp.
+// DecFormCommands.cpp, the encoding-button drag in DragRecode.cpp, the
+// recogniser's suggestions in Suggestions.cpp.
 #pragma once
 
 #include <QFrame>
@@ -13,11 +14,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CrazyBtn.h"
 #include "EncFun.h"
 #include "ProgrForm.h"
 #include "Settings.h"
+#include "WideText.h"
 
 class QAction;
 class QMenu;
@@ -26,6 +29,11 @@ class TDialogs;
 class TMainRunHost;
 class TOptionsPanel;
 class TPrintDialogSeam;
+class TSuggestionBar;
+namespace kvrecog {
+class Recogniser;
+struct Candidate;
+}  // namespace kvrecog
 
 // The toolbar: a flat panel whose double click opens and closes the options
 // panel.
@@ -106,7 +114,9 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   TCrazyBtn* DosBtn;
   TCrazyBtn* IsoBtn;
   TCrazyBtn* MacBtn;
+  TCrazyBtn* UtfBtn;  // UTF-8 as the outside code page
   TOptionsPanel* Panel2;
+  TSuggestionBar* SuggestionBar;
   QPlainTextEdit* Editor;
   TStatBar* StatBar;
   QMenu* PopupMenu1;
@@ -121,12 +131,15 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   QAction* N3;
   QAction* Font1;
 
-  // The five encoding buttons, WIN to MAC (their Tag is the index).
-  std::array<TCrazyBtn*, EncFun::kCodeCount> EncButtons() const;
+  // The six encoding buttons, WIN to MAC and UTF (their Tag is the index).
+  std::array<TCrazyBtn*, kPageCount> EncButtons() const;
   TCrazyBtn* EncButton(EncFun::TEncCode code) const;
 
   // State.
-  EncFun::TEncCode FEncCode = EncFun::kWin;  // code page of clipboard and files
+  EncFun::TEncCode FEncCode = EncFun::kWin;  // code page of clipboard and files, or kUtf8Page
+  // The line break that UTF-8 is written with: the first one of the text
+  // last pasted or loaded, CR LF when it had none.
+  std::string FLineBreak = "\r\n";
   QString FCurFileName;                      // last file loaded or saved
   QString FDragText;                         // "Перекодировать из X в " during a drag
   QString FDropName = QStringLiteral("???");  // caption of the drop target under the pointer
@@ -171,6 +184,9 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // The editor's text as Windows-1251 bytes with '\n' line breaks.
   std::string EditorBytes() const;
   void SetEditorBytes(const std::string& bytes);
+  // The same with the characters Windows-1251 lacks kept beside the bytes.
+  TWideText EditorWide() const;
+  void SetEditorWide(const TWideText& text);
 
   // Treats the editor's whole text as bytes from outside: detection with
   // autodetect on, else conversion from FEncCode.
@@ -182,6 +198,33 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // A detection run on text, unless one is already under way (then false).
   bool RunDetection(std::string& text);
   bool Running() const { return FRunning; }
+
+  // Where a recognised text went: the whole editor, or the span that Decode
+  // replaced. After Paste and Load (Import) the WIN button goes down.
+  struct TRecognised {
+    bool Import = false;
+    bool Whole = true;
+    int Start = 0;   // the span, in the editor's characters
+    int Length = 0;
+    int Anchor = 0;  // the selection to restore after a whole-text Decode
+    int Position = 0;
+  };
+  // The recogniser of this window, made on first use (it loads its data).
+  kvrecog::Recogniser& Recogniser();
+  // After a recognition: asks the recogniser about the incoming bytes and
+  // shows the bar when it suggests a text other than the one now there.
+  void OfferSuggestions(const std::string& incoming, const TRecognised& where);
+  // With the option to apply the best reading at once: applies the
+  // recogniser's verdict to the incoming bytes; false when it has no
+  // confident conversion (the caller runs the detection then).
+  bool ApplyBestReading(const std::string& incoming, const TWideText& text, const TRecognised& where);
+  // Puts suggestion `index` (0 the first) of the bar into the editor.
+  void ApplySuggestion(int index);
+  void CloseSuggestions();
+
+  // After Paste and Load with autodetect on: WIN goes down, or UTF when the
+  // text holds characters that Windows-1251 lacks, so that nothing is lost.
+  void SelectImportPage();
 
   // Commands.
   void Paste1Click();
@@ -239,6 +282,14 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // the selection (anchor and position) and the scroll position.
   void ReplaceEditorText(const QString& text, int anchor, int position);
   void SetSelection(int anchor, int position);
+  // The recognition of incoming text with autodetect on: `text` as the
+  // engine sees it, `incoming` as the recogniser does.
+  void ImportWide(TWideText text);
+  void RecogniseImport(TWideText text, const std::string& incoming);
+  // `done` followed by how many characters the outside code page lacked.
+  QString ReplacedMessage(const QString& done, int replaced) const;
+  void PutRecognised(const QString& text, const TRecognised& where);
+  void ShowRecogStatus(const kvrecog::Candidate* applied, qint64 milliseconds);
 
   std::unique_ptr<TDialogs> FDialogs;
   std::unique_ptr<TPrintDialogSeam> FPrintDialog;
@@ -255,6 +306,21 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   bool FStartup = false;
   bool FShown = false;
   QStringList FArguments;
+  std::unique_ptr<kvrecog::Recogniser> FRecogniser;
+  std::vector<kvrecog::Candidate> FSuggestions;
+  TRecognised FSuggested;
+  qint64 FSuggestMs = 0;
+  // The text whose outside bytes the encoding buttons show, in its page,
+  // while the editor still holds the view last made of it (Shown, in
+  // ShownPage): every view is read from it, so that a view and back gives
+  // the same text whatever characters it holds.
+  struct TViewOrigin {
+    TWideText Text;
+    EncFun::TEncCode Page = EncFun::kWin;
+    QString Shown;
+    EncFun::TEncCode ShownPage = 0;
+  };
+  TViewOrigin FViewOrigin;
 };
 
 // The one main window, for the messages of code that holds no reference to

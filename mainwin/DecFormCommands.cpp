@@ -24,6 +24,12 @@ std::string TDecForm::EditorBytes() const { return ::EditorBytes(*Editor); }
 
 void TDecForm::SetEditorBytes(const std::string& bytes) { ::SetEditorBytes(*Editor, bytes); }
 
+TWideText TDecForm::EditorWide() const { return WideFromQString(Editor->document()->toRawText()); }
+
+void TDecForm::SetEditorWide(const TWideText& text) {
+  Editor->setPlainText(NormalizeLineBreaks(WideToQString(text)));
+}
+
 void TDecForm::SetSelection(int anchor, int position) {
   QTextCursor cursor = Editor->textCursor();
   const int end = cursor.document()->characterCount() - 1;
@@ -45,39 +51,78 @@ void TDecForm::ReplaceEditorText(const QString& text, int anchor, int position) 
   Editor->horizontalScrollBar()->setValue(hscroll);
 }
 
-void TDecForm::ImportText() { ImportBytes(EditorBytes()); }
+void TDecForm::ImportText() { ImportWide(EditorWide()); }
+
+void TDecForm::ImportWide(TWideText text) {
+  CloseSuggestions();
+  if (Panel2->Autodetect()) {
+    const std::string incoming = IncomingBytes(text);
+    RecogniseImport(std::move(text), incoming);
+    return;
+  }
+  // Text that came as characters: the clipboard holds the outside bytes of
+  // an 8-bit code page as Windows-1251 text, and UTF-8 as the text itself.
+  if (IsBytePage(FEncCode)) RecodeWide(text, FEncCode, kWin);
+  Editor->setFocus();
+  SetEditorWide(text);
+  SetSelection(0, 0);
+}
 
 void TDecForm::ImportBytes(std::string text) {
+  CloseSuggestions();
+  if (Panel2->Autodetect()) {
+    const std::string incoming = text;
+    RecogniseImport(TWideText{std::move(text), {}}, incoming);
+    return;
+  }
+  Editor->setFocus();
+  SetEditorWide(ReadOutside(NormalizeLineBreaks(text), FEncCode));
+  SetSelection(0, 0);
+}
+
+void TDecForm::RecogniseImport(TWideText text, const std::string& incoming) {
   Editor->setFocus();
   SetSelection(0, 0);
-  if (Panel2->Autodetect()) {
-    // The user sees the incoming text while it is recognised; a very large
-    // one is shown only once, converted, since filling the editor is what
-    // takes the time then.
-    constexpr std::size_t kPreviewLimit = 1 << 20;
-    if (text.size() <= kPreviewLimit) SetEditorBytes(text);
-    if (!RunDetection(text)) return;
-    WinBtn->Select();
-  } else {
-    EncFun::RecodeStr(text, FEncCode, kWin);
-  }
-  SetEditorBytes(text);
+  // The user sees the incoming text while it is recognised; a very large
+  // one is shown only once, converted, since filling the editor is what
+  // takes the time then.
+  constexpr std::size_t kPreviewLimit = 1 << 20;
+  if (text.Bytes.size() <= kPreviewLimit) SetEditorWide(text);
+  const TRecognised whole{.Import = true};
+  if (Panel2->ApplyBest() && ApplyBestReading(incoming, text, whole)) return;
+  if (!RunDetection(text.Bytes)) return;
+  SetEditorWide(text);
+  SelectImportPage();
   SetSelection(0, 0);
+  OfferSuggestions(incoming, whole);
 }
 
 void TDecForm::Paste1Click() {
   if (FRunning) return;
-  // The clipboard's plain text as the editor would take it, read as bytes
-  // from outside. The editor is filled once, after the conversion.
-  ImportBytes(RawTextToBytes(Dialogs().ClipboardText()));
+  const QString clipboard = Dialogs().ClipboardText();
+  FLineBreak = LineBreakOf(clipboard.toUtf8().toStdString());
+  ImportWide(WideFromQString(NormalizeLineBreaks(clipboard)));
 }
 
 void TDecForm::Copy1Click() {
   if (FRunning) return;
-  std::string out = LinesWithCrLf(EditorBytes());
-  EncFun::RecodeStr(out, kWin, FEncCode);
-  Dialogs().SetClipboardText(Win1251ToQString(out));
+  const TWideText text = EditorWide();
+  if (IsBytePage(FEncCode)) {
+    int replaced = 0;
+    Dialogs().SetClipboardText(Win1251ToQString(WriteOutside(text, FEncCode, {}, &replaced)));
+    if (replaced > 0) ShowStatus(ReplacedMessage(QStringLiteral("Скопировано."), replaced));
+  } else {
+    QString out = WideToQString(text);
+    out.replace(QStringLiteral("\n"), QString::fromStdString(FLineBreak));
+    Dialogs().SetClipboardText(out);
+  }
   Editor->setFocus();
+}
+
+QString TDecForm::ReplacedMessage(const QString& done, int replaced) const {
+  return done + QStringLiteral(" Знаков, которых нет в %1, заменено на «?»: %2.")
+                    .arg(StatBar->PanelText(0))
+                    .arg(replaced);
 }
 
 std::optional<std::string> TDecForm::ReadFile(const QString& fileName) {
@@ -98,6 +143,7 @@ void TDecForm::LoadAndImport(const QString& fileName) {
   std::optional<std::string> bytes = ReadFile(fileName);
   if (!bytes) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  FLineBreak = LineBreakOf(*bytes);
   ShowFileStatus(FCurFileName, QStringLiteral(" загружен."));
   // The file's text goes into the editor once, already imported.
   ImportBytes(std::move(*bytes));
@@ -119,8 +165,23 @@ void TDecForm::Save1Click() {
   if (name.isEmpty()) return;
   FCurFileName = name;
   FSaveFileName = name;
-  std::string out = LinesWithCrLf(EditorBytes());
-  EncFun::RecodeStr(out, kWin, FEncCode);
+  const TWideText text = EditorWide();
+  EncFun::TEncCode page = FEncCode;
+  const int unwritable = IsBytePage(page) ? UnwritableCount(text) : 0;
+  if (unwritable > 0) {
+    switch (Dialogs().AskUnwritable(this, unwritable, StatBar->PanelText(0))) {
+      case TUnwritableChoice::Utf8:
+        page = kUtf8Page;
+        break;
+      case TUnwritableChoice::Replace:
+        break;
+      case TUnwritableChoice::Cancel:
+        Editor->setFocus();
+        return;
+    }
+  }
+  int replaced = 0;
+  const std::string out = WriteOutside(text, page, FLineBreak, &replaced);
 
   // The whole file or nothing: a temporary file beside the target is
   // written, flushed and closed, and only then renamed over it.
@@ -140,27 +201,42 @@ void TDecForm::Save1Click() {
     return;
   }
   ShowFileStatus(FCurFileName, QStringLiteral(" сохранен."));
+  if (replaced > 0) {
+    ShowStatus(ReplacedMessage(StatBar->PanelText(3), replaced));
+  } else if (page != FEncCode) {
+    ShowStatus(StatBar->PanelText(3).chopped(1) + QStringLiteral(" в UTF-8."));
+  }
   Editor->setFocus();
 }
 
 void TDecForm::Decode1Click() {
   if (FRunning) return;
+  CloseSuggestions();
   Editor->setFocus();
   QTextCursor cursor = Editor->textCursor();
   const int anchor = cursor.anchor();
   const int position = cursor.position();
-  if (cursor.hasSelection()) {
-    std::string text = RawTextToBytes(cursor.selectedText());
-    if (!RunDetection(text)) return;
+  const bool selection = cursor.hasSelection();
+  const QString selected = cursor.selectedText();
+  TWideText text = selection ? WideFromQString(selected) : EditorWide();
+  const std::string incoming = IncomingBytes(text);
+  const TRecognised where{.Import = false,
+                          .Whole = !selection,
+                          .Start = cursor.selectionStart(),
+                          .Length = static_cast<int>(selected.size()),
+                          .Anchor = anchor,
+                          .Position = position};
+  if (Panel2->ApplyBest() && ApplyBestReading(incoming, text, where)) return;
+  if (!RunDetection(text.Bytes)) return;
+  if (selection) {
     // Conversion keeps the length, so the same span is selected again.
-    cursor.insertText(Win1251ToQString(text));
+    cursor.insertText(WideToQString(text));
     SetSelection(anchor, position);
   } else {
-    std::string text = EditorBytes();
-    if (!RunDetection(text)) return;
-    ReplaceEditorText(Win1251ToQString(text), anchor, position);
+    ReplaceEditorText(WideToQString(text), anchor, position);
   }
   Editor->setFocus();
+  OfferSuggestions(incoming, where);
 }
 
 void TDecForm::Font1Click() {
@@ -194,10 +270,13 @@ void TDecForm::EncBtnClick(TCrazyBtn* sender) {
   // Back to the outside bytes, then those bytes read in the button's code
   // page. Line breaks are plain ASCII and go through unchanged, so the text
   // keeps its lines as they are (no line break is added at the end).
-  std::string text = EditorBytes();
-  EncFun::RecodeStr(text, kWin, FEncCode);
-  EncFun::RecodeStr(text, EncFun::CodeAt(sender->Tag()), kWin);
-  ReplaceEditorText(Win1251ToQString(text), cursor.anchor(), cursor.position());
+  const QString now = Editor->document()->toRawText();
+  if (FViewOrigin.ShownPage != FEncCode || FViewOrigin.Shown != now) FViewOrigin = {EditorWide(), FEncCode, {}, 0};
+  const EncFun::TEncCode view = EncFun::CodeAt(sender->Tag());
+  ReplaceEditorText(WideToQString(ViewIn(FViewOrigin.Text, FViewOrigin.Page, view)), cursor.anchor(),
+                    cursor.position());
+  FViewOrigin.Shown = Editor->document()->toRawText();
+  FViewOrigin.ShownPage = view;
 }
 
 void TDecForm::EncBtnSelect(TCrazyBtn* sender) {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 QString QtNameFilters(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -36,6 +37,23 @@ std::optional<QFont> TQtDialogs::ChooseFont(QWidget* parent, const QFont& initia
 
 void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+}
+
+TUnwritableChoice TQtDialogs::AskUnwritable(QWidget* parent, int count, const QString& page) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                  QStringLiteral("В тексте есть знаки, которых нет в кодировке %1: %2.\n"
+                                 "Сохранить файл в UTF-8, где они есть, или поставить на их место «?»?")
+                      .arg(page)
+                      .arg(count),
+                  QMessageBox::NoButton, parent);
+  QPushButton* utf8 = box.addButton(QStringLiteral("Сохранить в UTF-8"), QMessageBox::AcceptRole);
+  QPushButton* replace = box.addButton(QStringLiteral("Заменить на «?»"), QMessageBox::DestructiveRole);
+  box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+  box.setDefaultButton(utf8);
+  box.exec();
+  if (box.clickedButton() == utf8) return TUnwritableChoice::Utf8;
+  if (box.clickedButton() == replace) return TUnwritableChoice::Replace;
+  return TUnwritableChoice::Cancel;
 }
 
 QString TQtDialogs::ClipboardText() { return QApplication::clipboard()->text(); }

@@ -17,6 +17,9 @@ struct TFileDialogSetup {
   QString FileName;  // proposed name; may be empty
 };
 
+// What to do with a text that the chosen code page cannot hold whole.
+enum class TUnwritableChoice { Utf8, Replace, Cancel };
+
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
@@ -33,6 +36,13 @@ class TDialogs {
   // An error box with the given text and an OK button.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
 
+  // Asked before saving a text with `count` characters that code page
+  // `page` (its button's caption) lacks: save in UTF-8 instead, put "?" in
+  // their place, or save nothing. Without an answer nothing is saved.
+  virtual TUnwritableChoice AskUnwritable(QWidget* /*parent*/, int /*count*/, const QString& /*page*/) {
+    return TUnwritableChoice::Cancel;
+  }
+
   // Plain text on the clipboard (empty when it holds none), and replacing it.
   virtual QString ClipboardText() = 0;
   virtual void SetClipboardText(const QString& text) = 0;
@@ -45,6 +55,7 @@ class TQtDialogs : public TDialogs {
   QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) override;
   std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial) override;
   void ShowError(QWidget* parent, const QString& text) override;
+  TUnwritableChoice AskUnwritable(QWidget* parent, int count, const QString& page) override;
   QString ClipboardText() override;
   void SetClipboardText(const QString& text) override;
 };

@@ -353,6 +353,13 @@ void TOptionsPanel::BuildPage0() {
   Label5->setBuddy(Track);
   Label7 = new QLabel(QStringLiteral("Мягко"), Page0);
   Label7->move(375, 27);
+
+  // Two lines: the page has no room left for one.
+  CheckBox6 = check(QStringLiteral("Сразу применять\nлучший вариант"),
+                    QStringLiteral("Вставка, загрузка и распознавание сразу применяют лучший вариант "
+                                   "второго распознавателя, а подбор кодировки идет, только когда он не уверен"),
+                    {425, 8, 112, 30}, 118);
+  CheckBox6->setChecked(false);
 }
 
 void TOptionsPanel::BuildPage1() {
@@ -414,6 +421,8 @@ EncFun::TOptionControls TOptionsPanel::ReadOptionControls() const {
 }
 
 bool TOptionsPanel::Autodetect() const { return CheckBox1->isChecked(); }
+
+bool TOptionsPanel::ApplyBest() const { return CheckBox6->isChecked(); }
 
 int TOptionsPanel::HintMode() const { return HintBox->currentIndex(); }
 

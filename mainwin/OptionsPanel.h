@@ -119,6 +119,7 @@ class TOptionsPanel : public QWidget {
   QSlider* Track;        // strictness grade, 0 at the top
   QLabel* Label5;
   QLabel* Label7;
+  QCheckBox* CheckBox6;  // apply the recogniser's best reading at once
 
   // Page 1.
   QCheckBox* CheckBox4;  // status bar shown
@@ -132,6 +133,7 @@ class TOptionsPanel : public QWidget {
   // The five controls a detection run reads.
   EncFun::TOptionControls ReadOptionControls() const;
   bool Autodetect() const;
+  bool ApplyBest() const;
 
   // The index of HintBox (-1 when none is chosen).
   int HintMode() const;

@@ -232,6 +232,7 @@ TSettings ReadSettings(QSettings& store, QStringList* problems) {
   s.Lexica = read.Bool(QStringLiteral("Lexica"), s.Lexica);
   s.Status = read.Bool(QStringLiteral("Status"), s.Status);
   s.Limited = read.Bool(QStringLiteral("Limited"), s.Limited);
+  s.ApplyBest = read.Bool(QStringLiteral("ApplyBest"), s.ApplyBest);
   s.Depth = read.Int(QStringLiteral("Depth"), s.Depth);
   s.Grade = read.Int(QStringLiteral("Grade"), s.Grade);
   // The one stored Depth, once more as text for the edit box.
@@ -253,6 +254,7 @@ bool WriteSettings(QSettings& store, const TSettings& s, QString* problem) {
   store.setValue(QStringLiteral("Lexica"), flag(s.Lexica));
   store.setValue(QStringLiteral("Status"), flag(s.Status));
   store.setValue(QStringLiteral("Limited"), flag(s.Limited));
+  store.setValue(QStringLiteral("ApplyBest"), flag(s.ApplyBest));
   store.setValue(QStringLiteral("Depth"), QString::number(s.Depth));
   store.setValue(QStringLiteral("Grade"), QString::number(s.Grade));
   store.setValue(QStringLiteral("Hints"), QString::number(s.Hints));
@@ -286,6 +288,7 @@ void SetControls(TOptionsPanel& panel, const TSettings& s) {
   panel.CheckBox3->setChecked(s.Lexica);
   panel.CheckBox4->setChecked(s.Status);
   panel.CheckBox5->setChecked(s.Limited);
+  panel.CheckBox6->setChecked(s.ApplyBest);
   panel.UpDn->SetPosition(s.Depth);
   panel.Track->setValue(s.Grade);
   panel.UpDn->SetBuddyText(s.DepthText);
@@ -329,6 +332,7 @@ TSettings CollectSettings(const TOptionsPanel& panel, const TSettingsHost& host)
   // The check box and the status bar agree at all times.
   s.Status = panel.CheckBox4->isChecked();
   s.Limited = panel.CheckBox5->isChecked();
+  s.ApplyBest = panel.CheckBox6->isChecked();
   s.Depth = panel.UpDn->Position();
   s.DepthText = QString::number(s.Depth);
   s.Grade = panel.Track->value();

@@ -77,6 +77,7 @@ struct TSettings {
   bool Lexica = true;
   bool Status = true;
   bool Limited = true;
+  bool ApplyBest = false;  // apply the recogniser's best reading at once
   int Depth = 3;
   QString DepthText = QStringLiteral("3");  // the same stored value, as text
   int Grade = 2;

@@ -1,0 +1,140 @@
+// The recogniser in the main window: after every recognition it reads the
+// incoming bytes once more and, when its reading differs from the text now
+// in the editor, offers it in the bar above the editor; with the option to
+// apply the best reading at once, its verdict replaces the detection run.
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+#include "DecForm.h"
+#include "Detect.h"
+#include "OptionsPanel.h"
+#include "Recog.h"
+#include "SuggestionBar.h"
+
+namespace {
+
+constexpr const char* kDictionaryDir = "/usr/share/hunspell";
+
+// A reading as the editor shows it: its UTF-8 text, every character kept;
+// its Windows-1251 form when that text is not UTF-8.
+QString ReadingText(const kvrecog::Candidate& c) {
+  int invalid = 0;
+  const TWideText text = WideFromUtf8(c.text, &invalid);
+  if (invalid == 0) return NormalizeLineBreaks(WideToQString(text));
+  return NormalizeLineBreaks(WideToQString(TWideText{c.output, {}}));
+}
+
+QString ChainDisplay(const kvrecog::Chain& chain) { return QString::fromUtf8(kvrecog::ChainText(chain)); }
+
+// The editor's text from `start`, `length` characters, with '\n' line breaks.
+QString EditorSpan(const QPlainTextEdit& editor, int start, int length) {
+  QString text = editor.document()->toRawText().mid(start, length);
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  return text;
+}
+
+}  // namespace
+
+kvrecog::Recogniser& TDecForm::Recogniser() {
+  if (!FRecogniser) FRecogniser = std::make_unique<kvrecog::Recogniser>(kDictionaryDir);
+  return *FRecogniser;
+}
+
+void TDecForm::CloseSuggestions() {
+  SuggestionBar->hide();
+  FSuggestions.clear();
+}
+
+void TDecForm::OfferSuggestions(const std::string& incoming, const TRecognised& where) {
+  CloseSuggestions();
+  kvrecog::Recogniser& recogniser = Recogniser();  // its data loads once, untimed
+  QElapsedTimer timer;
+  timer.start();
+  kvrecog::Result result = recogniser.Recognise(incoming);
+  FSuggestMs = timer.elapsed();
+  if (result.verdict != kvrecog::Verdict::Apply) return;
+
+  const QString now = where.Whole ? EditorSpan(*Editor, 0, Editor->document()->characterCount())
+                                  : EditorSpan(*Editor, where.Start, where.Length);
+  std::vector<TSuggestionBar::TItem> items;
+  for (kvrecog::Candidate& c : result.candidates) {
+    // The text as it came is no suggestion.
+    if (c.chain.empty()) continue;
+    items.push_back({ReadingText(c), ChainDisplay(c.chain)});
+    FSuggestions.push_back(std::move(c));
+  }
+  if (items.empty() || items.front().Text == now) {
+    FSuggestions.clear();
+    return;
+  }
+  FSuggested = where;
+  SuggestionBar->ShowItems(items);
+}
+
+void TDecForm::PutRecognised(const QString& text, const TRecognised& where) {
+  if (where.Whole) {
+    // One edit: the editor's undo brings back the text that was there.
+    ReplaceEditorText(text, where.Anchor, where.Position);
+    return;
+  }
+  QTextCursor cursor(Editor->document());
+  cursor.setPosition(where.Start);
+  cursor.setPosition(where.Start + where.Length, QTextCursor::KeepAnchor);
+  cursor.insertText(text);
+  SetSelection(where.Start, where.Start + static_cast<int>(text.size()));
+}
+
+void TDecForm::ShowRecogStatus(const kvrecog::Candidate* applied, qint64 milliseconds) {
+  const QString chain = applied != nullptr && !applied->chain.empty() ? ChainDisplay(applied->chain)
+                                                                      : QStringLiteral("нет ");
+  ShowStatus(QStringLiteral("Преобразование: ") + chain);
+  StatBar->SetPanelText(1, QString::fromStdString(EncFun::FormatElapsed(milliseconds)));
+  if (applied != nullptr && applied->wordLetters > 0)
+    StatBar->SetPanelText(2, QString::number(std::lround(applied->dictionary * 100)) + QLatin1Char('%'));
+}
+
+void TDecForm::ApplySuggestion(int index) {
+  if (FRunning || index < 0 || static_cast<std::size_t>(index) >= FSuggestions.size()) return;
+  const kvrecog::Candidate chosen = FSuggestions[static_cast<std::size_t>(index)];
+  const TRecognised where = FSuggested;
+  CloseSuggestions();
+  PutRecognised(ReadingText(chosen), where);
+  ShowRecogStatus(&chosen, FSuggestMs);
+  if (where.Import) SelectImportPage();
+  Editor->setFocus();
+}
+
+bool TDecForm::ApplyBestReading(const std::string& incoming, const TWideText& text, const TRecognised& where) {
+  kvrecog::Recogniser& recogniser = Recogniser();
+  QElapsedTimer timer;
+  timer.start();
+  const kvrecog::Result result = recogniser.Recognise(incoming);
+  const qint64 elapsed = timer.elapsed();
+  switch (result.verdict) {
+    case kvrecog::Verdict::NoConfidentConversion:
+      return false;
+    case kvrecog::Verdict::Apply:
+      PutRecognised(ReadingText(result.candidates.front()), where);
+      ShowRecogStatus(&result.candidates.front(), elapsed);
+      break;
+    case kvrecog::Verdict::AlreadyReadable: {
+      if (where.Import) SetEditorWide(text);
+      const auto same = std::find_if(result.candidates.begin(), result.candidates.end(),
+                                     [](const kvrecog::Candidate& c) { return c.chain.empty(); });
+      ShowRecogStatus(same != result.candidates.end() ? &*same : nullptr, elapsed);
+      break;
+    }
+  }
+  if (where.Import) {
+    SelectImportPage();
+    SetSelection(0, 0);
+  }
+  Editor->setFocus();
+  return true;
+}
+
+void TDecForm::SelectImportPage() { (UnwritableCount(EditorWide()) > 0 ? UtfBtn : WinBtn)->Select(); }

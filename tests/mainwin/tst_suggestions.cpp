@@ -1,0 +1,216 @@
+// The recogniser in the main window: the bar that offers its reading after a
+// recognition, the menu of other readings, and the option that applies its
+// best reading at once.
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "Cp1251.h"
+#include "DecForm.h"
+#include "Detect.h"
+#include "WindowTestKit.h"
+#include "OptionsPanel.h"
+#include "SuggestionBar.h"
+
+namespace {
+
+const QString kRussian = QStringLiteral("Привет! Как у тебя дела сегодня? Я вчера вернулся из поездки.");
+// The same text in UTF-8, read as Windows-1251: what the detection run
+// cannot restore.
+const QString kMojibake = Win1251ToQString(kRussian.toUtf8().toStdString());
+
+
+}  // namespace
+
+class TestSuggestions : public TWindowTestBase {
+  Q_OBJECT
+
+ private:
+  TSuggestionBar& Bar() { return *Form().SuggestionBar; }
+  void Paste(const QString& text) {
+    FDialogs->Clipboard = text;
+    Form().Paste1Click();
+  }
+
+ private slots:
+  void init() {
+    MakeWindow();
+    Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+  }
+  void cleanup() { FWindow.reset(); }
+
+  void barOffersAndApplies() {
+    Paste(kMojibake);
+    const QString detected = Text();
+    QVERIFY(detected != kRussian);
+    QVERIFY(Bar().isVisible());
+    QVERIFY(Bar().geometry().top() >= Form().Panel1->geometry().bottom());
+    QVERIFY(Bar().geometry().bottom() <= Form().Editor->geometry().top());
+    QCOMPARE(Bar().Preview->toolTip(), kRussian);
+    QCOMPARE(Bar().ChainLabel->text(), QStringLiteral("utf-8—>win"));
+
+    // Applying is what a detection run would have done with this reading.
+    Form().KoiBtn->Select();
+    QTest::mouseClick(Bar().ApplyBtn, Qt::LeftButton);
+    QCOMPARE(Text(), kRussian);
+    QVERIFY(!Bar().isVisible());
+    QVERIFY(Form().WinBtn->Down());
+    QCOMPARE(Status(0), QStringLiteral("WIN"));
+    QCOMPARE(Status(3), QStringLiteral("Преобразование: utf-8—>win  "));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(Status(1)).hasMatch());
+    QVERIFY(Status(2).endsWith(QLatin1Char('%')));
+    // The editor's undo brings back the detection run's result.
+    Form().Editor->undo();
+    QCOMPARE(Text(), detected);
+  }
+
+  void otherReadings() {
+    Paste(kMojibake);
+    QVERIFY(Bar().isVisible());
+    const QList<QAction*> actions = Bar().MoreMenu->actions();
+    QVERIFY(!actions.isEmpty() && actions.size() <= 5);
+    QVERIFY(actions.front()->text().startsWith(kRussian.left(20)));
+    for (const QAction* action : actions) {
+      const QString chain = action->data().toString();
+      QVERIFY(!chain.isEmpty() && action->text().endsWith(chain));
+    }
+    // The last one is applied with its own chain.
+    const QString chain = actions.back()->data().toString();
+    actions.back()->trigger();
+    QCOMPARE(Status(3), QStringLiteral("Преобразование: ") + chain + QStringLiteral("  "));
+    QVERIFY(!Bar().isVisible());
+  }
+
+  void nothingToOffer_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("readable") << kLetter;
+    QTest::newRow("capitals") << kLetter.toUpper();
+    QTest::newRow("ASCII") << QStringLiteral("Just an English sentence.");
+    // The detection run restores it: the recogniser's reading is the same.
+    QTest::newRow("KOI8-R, restored") << Win(Koi(kLetter));
+  }
+  void nothingToOffer() {
+    QFETCH(QString, text);
+    Paste(text);
+    QVERIFY(!Bar().isVisible());
+  }
+
+  void barClosesOnLaterChange_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typing") << QStringLiteral("typing");
+    QTest::newRow("paste") << QStringLiteral("paste");
+    QTest::newRow("load") << QStringLiteral("load");
+    QTest::newRow("view in KOI") << QStringLiteral("view");
+    QTest::newRow("close box") << QStringLiteral("close");
+  }
+  void barClosesOnLaterChange() {
+    QFETCH(QString, how);
+    Paste(kMojibake);
+    QVERIFY(Bar().isVisible());
+    const QString detected = Text();
+    if (how == QLatin1String("typing")) {
+      QTest::keyClick(Form().Editor, Qt::Key_X);
+    } else if (how == QLatin1String("paste")) {
+      Paste(kLetter);
+    } else if (how == QLatin1String("load")) {
+      const QString name = FDir.filePath(QStringLiteral("letter.txt"));
+      WriteAll(name, QByteArray::fromStdString(QStringToWin1251(kLetter)));
+      FDialogs->OpenName = name;
+      Form().Load1Click();
+    } else if (how == QLatin1String("view")) {
+      QTest::mousePress(Form().KoiBtn, Qt::LeftButton);
+    } else {
+      QTest::mouseClick(Bar().CloseBtn, Qt::LeftButton);
+      QCOMPARE(Text(), detected);
+    }
+    QVERIFY(!Bar().isVisible());
+  }
+
+  void decodeReplacesOnlyTheSelection() {
+    const QString before = QStringLiteral("Начало: ");
+    Form().Editor->setPlainText(before + kMojibake + QStringLiteral(" конец"));
+    Form().KoiBtn->Select();
+    QTextCursor cursor = Form().Editor->textCursor();
+    cursor.setPosition(static_cast<int>(before.size()));
+    cursor.setPosition(static_cast<int>(before.size() + kMojibake.size()), QTextCursor::KeepAnchor);
+    Form().Editor->setTextCursor(cursor);
+    Form().Decode1Click();
+    QVERIFY(Bar().isVisible());
+    Form().ApplySuggestion(0);
+    QCOMPARE(Text(), before + kRussian + QStringLiteral(" конец"));
+    QCOMPARE(Form().Editor->textCursor().selectedText(), kRussian);
+    // Decode leaves the outside code page alone.
+    QVERIFY(Form().KoiBtn->Down());
+  }
+
+  void applyBestAtOnce_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("UTF-8 mojibake") << kMojibake << kRussian << QStringLiteral("Преобразование: utf-8—>win  ");
+    QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
+  }
+  void applyBestAtOnce() {
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    QFETCH(QString, status);
+    Form().Panel2->CheckBox6->setChecked(true);
+    EncFun::LastRun = {};
+    Paste(text);
+    QVERIFY(EncFun::LastRun.Message.empty());  // no detection run
+    QCOMPARE(Text(), result);
+    QCOMPARE(Status(3), status);
+    QVERIFY(!Bar().isVisible());
+    // Decode too, on the whole text.
+    Form().Editor->setPlainText(kMojibake);
+    Form().Decode1Click();
+    QCOMPARE(Text(), kRussian);
+  }
+
+  // Without a confident reading the detection run decides, as with the
+  // option off: French in Latin-1, read as Windows-1251.
+  void applyBestFallsBackToTheDetectionRun() {
+    const QString french = Win(QStringLiteral("Crème brûlée à la française, s'il vous plaît").toLatin1());
+    Paste(french);
+    const QString text = Text();
+    const QString status = Status(3);
+    QVERIFY(status.startsWith(QStringLiteral("Преобразование: ")));
+    Form().Panel2->CheckBox6->setChecked(true);
+    Form().Editor->clear();
+    EncFun::LastRun = {};
+    Paste(french);
+    QVERIFY(!EncFun::LastRun.Message.empty());
+    QCOMPARE(Text(), text);
+    QCOMPARE(Status(3), status);
+  }
+
+  void applyBestIsStoredAndReset() {
+    QCOMPARE(Form().Panel2->CheckBox6->isChecked(), false);
+    QCOMPARE(Form().Panel2->CheckBox6->parentWidget(), Form().Panel2->Page0);
+    QSettings store(FDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QCOMPARE(ReadSettings(store).ApplyBest, false);
+    TSettings settings;
+    settings.ApplyBest = true;
+    QVERIFY(WriteSettings(store, settings));
+    store.sync();
+    QCOMPARE(ReadSettings(store).ApplyBest, true);
+    ApplySettings(ReadSettings(store), *Form().Panel2, Form());
+    QVERIFY(Form().Panel2->CheckBox6->isChecked());
+    ApplyDefaults(*Form().Panel2, Form());
+    QVERIFY(!Form().Panel2->CheckBox6->isChecked());
+  }
+};
+
+QTEST_MAIN(TestSuggestions)
+#include "tst_suggestions.moc"
