@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kDictionaryDir = "/usr/share/hunspell";
 
 // A reading as the editor shows it: its UTF-8 text, every character kept;
 // its Windows-1251 form when that text is not UTF-8.
@@ -40,7 +39,7 @@ QString EditorSpan(const QPlainTextEdit& editor, int start, int length) {
 }  // namespace
 
 kvrecog::Recogniser& TDecForm::Recogniser() {
-  if (!FRecogniser) FRecogniser = std::make_unique<kvrecog::Recogniser>(kDictionaryDir);
+  if (!FRecogniser) FRecogniser = std::make_unique<kvrecog::Recogniser>();
   return *FRecogniser;
 }
 
