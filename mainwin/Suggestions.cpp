@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // A reading as the editor shows it: its UTF-8 text, every character kept;
 // its Windows-1251 form when that text is not UTF-8.
 QString ReadingText(const kvrecog::Candidate& c) {
