@@ -104,6 +104,19 @@ std::string FoldedLetters(std::string_view output) {
   return letters;
 }
 
+// Whether two readings read some letter differently: readings of one base
+// that agree wherever both hold letters ("Учтите" and "“чтите") do not.
+bool ReadDifferently(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return FoldedLetters(a) != FoldedLetters(b);
+  const std::size_t n = std::min(a.size(), kMaxAnalysed);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]);
+    const auto y = static_cast<std::uint8_t>(b[i]);
+    if (IsCyrillic1251(x) && IsCyrillic1251(y) && Lower1251(x) != Lower1251(y)) return true;
+  }
+  return false;
+}
+
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -566,10 +579,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   const Ranked& best = ranked.front();
   const std::string bestLetters = FoldedLetters(best.c.output);
-  // The lead over the next reading with other letters.
+  // The lead over the next reading that reads some letter differently.
   const Ranked* rival = nullptr;
   for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
-    if (FoldedLetters(ranked[i].c.output) != bestLetters) rival = &ranked[i];
+    if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();
   const double required =
@@ -578,8 +591,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // A reading with the standing text's letters changes nothing worth a
   // conversion (capitals, a sign): the text as it stands wins.
   const bool sameLetters = bestLetters == FoldedLetters(atStanding->c.output);
-  const bool bestIsStanding = best.s == standing || (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
-                                                                 : !utf8 && best.c.letterScore <= standing->letterScore);
+  // The text as it stands also wins when it reads as Russian and the best
+  // conversion is not clearly ahead of it.
+  const bool bestIsStanding =
+      best.s == standing ||
+      (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
+                   : (!utf8 && best.c.letterScore <= standing->letterScore) ||
+                         (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;

@@ -57,8 +57,9 @@ struct Result {
   std::vector<Candidate> candidates;
   // Why the text was left alone, in English; empty with Apply.
   std::string reason;
-  // How far the first candidate's score is ahead of the next reading with
-  // other letters (natural-log units); infinity when there is none.
+  // How far the first candidate's score is ahead of the next reading that
+  // reads some letter differently (natural-log units); infinity when there
+  // is none.
   double margin = 0.0;
   // Whether the input was read as UTF-8 (perhaps with a few invalid bytes).
   bool utf8Input = false;
