@@ -433,7 +433,7 @@ void Recogniser::CheckWords(Candidate& c) const {
     return t;
   }();
   c.casingFaults = CasingOf(p, n, cls).faults;
-  c.score = c.letterScore + settings_.dictionaryBonus * known - settings_.casingPenalty * c.casingFaults;
+  c.score = c.letterScore + settings_.dictionaryBonus * known;
 }
 
 Result Recogniser::Recognise(std::string_view bytes) {
@@ -523,7 +523,18 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   const std::size_t wanted = static_cast<std::size_t>(std::max(settings_.rerank, 1));
   const std::size_t head = std::min(pool_.size(), wanted * 4);
-  std::partial_sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(head), pool_.end(), better);
+  // The letter model cannot see case: the best of them pay for words in
+  // mixed case ("пРИВЕТ") before the head is chosen.
+  const std::size_t wide = std::min(pool_.size(), wanted * 20);
+  std::partial_sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(wide), pool_.end(), better);
+  auto payForCasing = [this](Scored& s) {
+    s.letterScore -= settings_.casingPenalty * PermCasing(bases_[s.base], s.perm).faults;
+  };
+  for (std::size_t i = 0; i < wide; ++i) payForCasing(pool_[i]);
+  for (std::size_t i = wide; i < pool_.size(); ++i) {
+    if (pool_[i].perm == 0 && pool_[i].base == (utf8 ? 1u : 0u)) payForCasing(pool_[i]);
+  }
+  std::sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(wide), better);
 
   auto materialise = [&](const Scored& s) {
     Candidate c;
@@ -637,7 +648,17 @@ Result Recogniser::Recognise(std::string_view bytes) {
     result.verdict = Verdict::Apply;
   }
 
-  if (standingFirst && atStanding != ranked.begin()) std::rotate(ranked.begin(), atStanding, atStanding + 1);
+  if (standingFirst && atStanding != ranked.begin()) {
+    // The text as it stands goes first, and the margin is its own (negative when it is behind).
+    std::rotate(ranked.begin(), atStanding, atStanding + 1);
+    result.margin = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < ranked.size(); ++i) {
+      if (ReadDifferently(ranked[i].c.output, ranked[0].c.output)) {
+        result.margin = ranked[0].c.score - ranked[i].c.score;
+        break;
+      }
+    }
+  }
   for (std::size_t i = 0; i < ranked.size() && result.candidates.size() < kMaxCandidates; ++i) {
     Candidate& c = ranked[i].c;
     c.text = c.chain.empty() ? std::string(bytes) : Win1251ToText(c.output, bases_[ranked[i].s->base].kept);

@@ -260,6 +260,14 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   EXPECT_GT(koi.margin, 20.0);
 }
 
+TEST(Recogniser, ShortTextsAreNotRussianForWantOfAnAverage) {
+  // Signs and repeats: some chain makes a short word of each, none clearly.
+  for (const char* bytes : {"\x98\x99", "\xb0\xb1", "\xb9 5", "\xdb\xdb\xdb", "\x80\x81\x82\x83"}) {
+    const kvrecog::Result r = Shared().Recognise(bytes);
+    EXPECT_NE(r.verdict, Verdict::Apply) << Describe(r);
+  }
+}
+
 TEST(Recogniser, CloseCallLeavesTheTextAndNamesTheAlternative) {
   kvrecog::RecogSettings demanding;
   demanding.marginShort = 1000.0;  // no short text leads by that much
