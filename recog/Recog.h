@@ -86,8 +86,8 @@ struct RecogSettings {
   // A conversion is applied only when its lead over the next reading is at
   // least marginFloor + marginShort / (its Cyrillic letters): the less text,
   // the clearer the lead must be. Otherwise the text is left alone.
-  double marginFloor = 1.0;
-  double marginShort = 40.0;
+  double marginFloor = 0.5;
+  double marginShort = 10.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   int maxCheckedWords = 40;        // words looked up per candidate
 };
