@@ -86,6 +86,7 @@ struct RecogSettings {
   // A conversion is applied only when its lead over the next reading is at
   // least marginFloor + marginShort / (its Cyrillic letters): the less text,
   // the clearer the lead must be. Otherwise the text is left alone.
+  // bench/quality/tune_margin.py shows the choice on held-out text.
   double marginFloor = 0.5;
   double marginShort = 10.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
