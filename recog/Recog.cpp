@@ -65,6 +65,15 @@ std::uint8_t LetterClass(std::uint8_t b) {
   return IsUpper1251(b) ? kCapital : kSmall;
 }
 
+const std::array<std::uint8_t, 256>& LetterClasses() {
+  static const std::array<std::uint8_t, 256> classes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) t[b] = LetterClass(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  return classes;
+}
+
 // The casing of the words of two or more Cyrillic letters of `p`, with the
 // class of each byte from `cls`.
 Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls) {
@@ -399,8 +408,9 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
 
 Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
   const HighPermutation& high = Permutations().perms[perm];
+  const auto& classes = LetterClasses();
   std::array<std::uint8_t, 256> cls{};
-  for (std::size_t b = 0; b < 128; ++b) cls[128 + b] = LetterClass(high[b]);
+  for (std::size_t b = 0; b < 128; ++b) cls[128 + b] = classes[high[b]];
   const auto* p = reinterpret_cast<const std::uint8_t*>(base.bytes.data());
   return CasingOf(p, std::min(base.bytes.size(), kCasingScan), cls);
 }
@@ -427,12 +437,7 @@ void Recogniser::CheckWords(Candidate& c) const {
   }
   c.wordLetters = letters;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
-  static const std::array<std::uint8_t, 256> cls = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (std::size_t b = 0; b < 256; ++b) t[b] = LetterClass(static_cast<std::uint8_t>(b));
-    return t;
-  }();
-  c.casingFaults = CasingOf(p, n, cls).faults;
+  c.casingFaults = CasingOf(p, n, LetterClasses()).faults;
   c.score = c.letterScore + settings_.dictionaryBonus * known;
 }
 
