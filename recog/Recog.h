@@ -18,6 +18,12 @@
 
 namespace kvrecog {
 
+// How the words of two or more Cyrillic letters of a text are cased.
+struct Casing {
+  int faults = 0;        // words neither all small, all capitals nor Capitalised ("пРИВЕТ")
+  int capitalWords = 0;  // words all in capitals
+};
+
 // Steps applied to the input bytes, first to last. The result is Windows-1251.
 using Chain = std::vector<Step>;
 
@@ -28,7 +34,7 @@ struct Candidate {
   // (é, ≈, emoji) and bytes that were not valid UTF-8 kept as they came. For
   // a text left as it is, these are the input bytes themselves.
   std::string text;
-  double letterScore = 0.0;  // letter-model log-probability minus the conversion penalties
+  double letterScore = 0.0;  // letter-model log-probability minus the conversion and casing penalties
   double score = 0.0;        // letterScore plus the dictionary bonus; the rank
   double dictionary = 0.0;   // share of the letters of the Russian words checked that the dictionary knows, 0..1
   int wordLetters = 0;       // letters of the Russian words checked (0: no word to check)
@@ -51,8 +57,10 @@ struct Result {
   std::vector<Candidate> candidates;
   // Why the text was left alone, in English; empty with Apply.
   std::string reason;
-  // How far the first candidate's score is ahead of the next reading with
-  // other letters (natural-log units); infinity when there is none.
+  // How far the first candidate's score is ahead of the next reading that
+  // reads some letter differently (natural-log units; negative when the text
+  // as it stands goes first although a conversion scores higher); infinity
+  // when there is none.
   double margin = 0.0;
   // Whether the input was read as UTF-8 (perhaps with a few invalid bytes).
   bool utf8Input = false;
@@ -66,15 +74,21 @@ struct RecogSettings {
   double missingPenalty = 20.0;    // per control, private or replacement character that UTF-8 decoding met
   double invalidPenalty = 4.0;     // per run of bytes that a text read as UTF-8 keeps raw
   double utf8Coincidence = 4.0;    // per valid multibyte sequence, for reading UTF-8 as an 8-bit code page
-  double casingPenalty = 4.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
+  double casingPenalty = 7.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
+  // Between readings that differ only in case: per word in capitals, and at
+  // most in all, so that a longer chain that gives small letters wins only
+  // by one conversion or so.
+  double capitalsPenalty = 3.0;
+  double maxCapitalsPenalty = 7.0;
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
   double minShortAverage = -4.5;   // the same for a text too short to judge by minLetterAverage
   double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway
   // A conversion is applied only when its lead over the next reading is at
   // least marginFloor + marginShort / (its Cyrillic letters): the less text,
   // the clearer the lead must be. Otherwise the text is left alone.
-  double marginFloor = 1.0;
-  double marginShort = 40.0;
+  // bench/quality/tune_margin.py shows the choice on held-out text.
+  double marginFloor = 0.5;
+  double marginShort = 10.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   int maxCheckedWords = 40;        // words looked up per candidate
 };
@@ -110,8 +124,8 @@ class Recogniser {
   };
   void ScoreBase(std::size_t baseIndex);
   void CheckWords(Candidate& c) const;
-  // The casing of a base read through a permutation: mixed-case words, then capitals.
-  int PermCasing(const Base& base, std::uint32_t perm) const;
+  // The casing of (the start of) a base read through a permutation.
+  Casing PermCasing(const Base& base, std::uint32_t perm) const;
 
   Dictionary dictionary_;
   RecogSettings settings_;
@@ -126,7 +140,7 @@ class Recogniser {
   std::vector<float> unigram_;
   std::vector<std::uint64_t> hashSlots_;
   std::vector<std::uint32_t> slotUnique_;
-  std::vector<int> uniqueCasing_;
+  std::vector<float> uniqueCost_;
   std::vector<char32_t> decoded_[3];
   bool rawReadingOnly_ = false;
 };

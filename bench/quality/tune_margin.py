@@ -33,16 +33,50 @@ def main():
     ap.add_argument("--set", action="append", default=[], help="name=value for recog_batch")
     ap.add_argument("--floors", default="0,0.5,1,2,3")
     ap.add_argument("--shorts", default="0,10,20,30,40,60")
+    ap.add_argument("--real", action="store_true",
+                    help="run the batch once per pair with the gate on instead of simulating it")
     args = ap.parse_args()
     cache = os.path.join(args.build, "quality-cache")
     os.makedirs(cache, exist_ok=True)
     corpora = {"ru": quality.dev_part(quality.russian_dev(cache), "tune"), "uk": quality.ukrainian(cache),
                "en": quality.english(cache), "west": quality.western(cache)}
     cases = quality.build_cases(random.Random(args.seed), args.per, corpora)
-    extra = ["--no-spec", "--set", "marginfloor=-1e9", "--set", "marginshort=0"]
+    batch = quality.find_binary(args.build, "recog_batch")
+    settings = []
     for kv in args.set:
-        extra += ["--set", kv]
-    rows, elapsed = quality.run_batch(quality.find_binary(args.build, "recog_batch"), cases, extra)
+        settings += ["--set", kv]
+    floors = [float(x) for x in args.floors.split(",")]
+    shorts = [float(x) for x in args.shorts.split(",")]
+    variants = quality.RESTORE + quality.KEEP
+    header = "floor short | " + " | ".join(f"{v} 1-4/all" for v in variants)
+
+    def line(floor, short, res):
+        cells = []
+        for v in variants:
+            n1, k1 = res.get((v, True), (0, 0))
+            n, k = res.get((v, None), (0, 0))
+            cells.append(f"{100.0 * k1 / max(1, n1):5.1f}/{100.0 * k / max(1, n):5.1f}")
+        return f"{floor:5.1f} {short:5.1f} | " + " | ".join(cells)
+
+    if args.real:
+        print(header)
+        for floor in floors:
+            for short in shorts:
+                rows, _ = quality.run_batch(batch, cases, ["--no-spec", *settings, "--set", f"marginfloor={floor}",
+                                                           "--set", f"marginshort={short}"])
+                res = {}
+                for case, row in zip(cases, rows):
+                    group, variant, bucket, data, expected = case
+                    out = bytes.fromhex(row[2])
+                    ok = out.decode("cp1251", "replace") == expected if group == "restore" else out == data
+                    for key in ((variant, bucket == 0), (variant, None)):
+                        n, k = res.get(key, (0, 0))
+                        res[key] = (n + 1, k + ok)
+                print(line(floor, short, res), flush=True)
+        return
+
+    rows, elapsed = quality.run_batch(batch, cases, ["--no-spec", "--set", "marginfloor=-1e9", "--set",
+                                                     "marginshort=0", *settings])
     print(f"{len(cases)} cases, {elapsed:.1f} s", file=sys.stderr)
 
     facts = []  # (group, variant, bucket, applied, right, margin, letters, chain)
@@ -66,17 +100,10 @@ def main():
                 res[key] = (n + 1, k + ok)
         return res
 
-    variants = quality.RESTORE + quality.KEEP
-    print("floor short | " + " | ".join(f"{v} 1-4/all" for v in variants))
-    for floor in [float(x) for x in args.floors.split(",")]:
-        for short in [float(x) for x in args.shorts.split(",")]:
-            res = score(floor, short)
-            cells = []
-            for v in variants:
-                n1, k1 = res.get((v, True), (0, 0))
-                n, k = res.get((v, None), (0, 0))
-                cells.append(f"{100.0 * k1 / max(1, n1):5.1f}/{100.0 * k / max(1, n):5.1f}")
-            print(f"{floor:5.1f} {short:5.1f} | " + " | ".join(cells))
+    print(header)
+    for floor in floors:
+        for short in shorts:
+            print(line(floor, short, score(floor, short)))
 
 
 if __name__ == "__main__":
