@@ -5,7 +5,9 @@
 // Input on standard input: texts, each preceded by its length in decimal and
 // a newline. Output: one line per text, tab-separated:
 //   best verdict, best chain, best output in hex (Windows-1251; the input
-//   itself unless the verdict is "apply"), spec output in hex.
+//   itself unless the verdict is "apply"), spec output in hex, best output
+//   in hex as UTF-8 with every character kept (again the input itself unless
+//   the verdict is "apply").
 #include <iostream>
 #include <string>
 
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
     }
     std::cout << kvrecog::VerdictName(r.verdict) << '\t'
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
-              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(specOut) << '\n';
+              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(specOut) << '\t'
+              << Hex(apply ? r.candidates.front().text : text) << '\n';
     std::cout.flush();
   }
   return 0;
