@@ -437,9 +437,10 @@ def judged_by_detector(case, name):
 
 def judged_best(case, row):
     """Whether `best` restored (or left alone) the case, from the batch runner's row:
-    verdict, chain, Windows-1251 output, classic output, UTF-8 output."""
+    verdict, chain, Windows-1251 output, classic output, margin, first
+    candidate's chain and output, UTF-8 output."""
     _corpus, group, _variant, _b, data, expected = case
-    utf8_out = bytes.fromhex(row[4]) if len(row) > 4 else None
+    utf8_out = bytes.fromhex(row[7]) if len(row) > 7 else None
     if group == "restore":
         if utf8_out is not None:
             return utf8_out.decode("utf-8", "replace") == expected

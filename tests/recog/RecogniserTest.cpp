@@ -95,7 +95,7 @@ const KeepCase kKeep[] = {
     {"correct Windows-1251, sentence", "ddf2e020eff0eee3f0e0ecece020efeeeae0e7fbe2e0e5f220f1efe8f1eeea20eff0eef6e5f1f1eee220e820efeee7e2eeebffe5f220e7e0e2e5f0f8e8f2fc20ebfee1eee920e8e720ede8f52e", Verdict::AlreadyReadable},
     {"Ukrainian in Windows-1251", "d6ff20eff0eee3f0e0ece020efeeeae0e7f3ba20f1efe8f1eeea20eff0eef6e5f1b3e220b320e4eee7e2eeebffba20e7e0e2e5f0f8e8f2e820e1f3e4fc2dffeae8e920e720ede8f52e", Verdict::AlreadyReadable},
     {"German in cp1252", "4dfc6c6c657220756e64206469652053747261df65", Verdict::NoConfidentConversion},
-    {"German in UTF-8", "4dc3bc6c6c657220756e64206469652053747261c39f65", Verdict::NoConfidentConversion},
+    {"German in UTF-8", "4dc3bc6c6c657220756e64206469652053747261c39f65", Verdict::AlreadyReadable},
     {"English", "48656c6c6f2c20776f726c64", Verdict::AlreadyReadable},
     {"empty", "", Verdict::AlreadyReadable},
 };
