@@ -440,13 +440,19 @@ def judged_best(case, row):
     verdict, chain, Windows-1251 output, classic output, margin, first
     candidate's chain and output, UTF-8 output."""
     _corpus, group, _variant, _b, data, expected = case
-    utf8_out = bytes.fromhex(row[7]) if len(row) > 7 else None
+    if row[0] != "apply":
+        # The input comes back as it is, read as UTF-8 when it is, else as Windows-1251.
+        return group == "keep" or _as_text(data) == expected
     if group == "restore":
-        if utf8_out is not None:
-            return utf8_out.decode("utf-8", "replace") == expected
-        return bytes.fromhex(row[2]).decode("cp1251", "replace") == expected
-    return row[0] != "apply" or (utf8_out if _is_utf8(data) and utf8_out is not None
-                                 else bytes.fromhex(row[2])) == data
+        return bytes.fromhex(row[7]).decode("utf-8", "replace") == expected
+    return (bytes.fromhex(row[7]) if _is_utf8(data) else bytes.fromhex(row[2])) == data
+
+
+def _as_text(data):
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("cp1251", "replace")
 
 
 def judged_classic(case, row):
@@ -488,6 +494,31 @@ def table(cases, verdicts, corpus, group, variants):
     return lines + [""]
 
 
+def summary(cases, verdicts, corpus, variants):
+    """One line per variant: the shortest texts and all sizes, every tool."""
+    lines = ["| Variant | 1-4 words | all sizes |", "|---|---|---|"]
+    for variant in variants:
+        cells = []
+        for short in (True, False):
+            idx = [i for i, c in enumerate(cases) if c[0] == corpus and c[2] == variant and (not short or c[3] == 0)]
+            cells.append(" / ".join(pct(sum(verdicts[t][i] for i in idx), len(idx)) for t in TOOLS) if idx else "-")
+        lines.append(f"| {variant} | " + " | ".join(cells) + " |")
+    return lines + [""]
+
+
+def summaries(cases, verdicts, russian):
+    """Compact tables for the README: restored and left unchanged per corpus."""
+    lines = []
+    for name in russian:
+        title = "development set" if name == "dev" else f"{name} (held out whole)"
+        lines += [f"#### {title}", "", LEGEND, ""]
+        lines += summary(cases, verdicts, name, RESTORE + KEEP)
+    lines += ["#### Other languages, left unchanged", "", LEGEND, ""]
+    lines += summary(cases, verdicts, "other", sorted({c[2] for c in cases if c[0] == "other"},
+                                                      key=[c[2] for c in cases].index))
+    return lines
+
+
 LEGEND = "Each cell: `decode --method best` / `decode --method classic` / uchardet / enca."
 
 
@@ -516,6 +547,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--cache", default=None, help="folder for the extracted corpora")
     ap.add_argument("--markdown", help="also write the tables to this file")
+    ap.add_argument("--summary", help="also write compact tables (for the README) to this file")
     ap.add_argument("--part", choices=["test", "tune", "all"], default="test",
                     help="half of the development set: tune settings on one, measure on the other")
     ap.add_argument("--only", choices=["dev", "held-out", "all"], default="all",
@@ -564,6 +596,9 @@ def main():
     report = "\n".join(tables(cases, verdicts, russian, args.part))
     print(report)
     print(f"run time: {time.time() - t_start:.0f} s", file=sys.stderr)
+    if args.summary:
+        with open(args.summary, "w", encoding="utf-8") as f:
+            f.write("\n".join(summaries(cases, verdicts, russian)) + "\n")
     if args.markdown:
         with open(args.markdown, "w", encoding="utf-8") as f:
             f.write("# Recognition quality\n\n")
