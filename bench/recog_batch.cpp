@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
       if (name == "invalid") settings.invalidPenalty = value;
       if (name == "coincidence") settings.utf8Coincidence = value;
       if (name == "casing") settings.casingPenalty = value;
+      if (name == "capitals") settings.capitalsPenalty = value;
+      if (name == "maxcapitals") settings.maxCapitalsPenalty = value;
       if (name == "shortaverage") settings.minShortAverage = value;
       if (name == "marginfloor") settings.marginFloor = value;
       if (name == "marginshort") settings.marginShort = value;

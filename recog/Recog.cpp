@@ -26,10 +26,7 @@ constexpr std::size_t kShortText = 12;
 // The token of a character that Windows-1251 lacks (the bytes hold '?' there).
 constexpr std::uint8_t kKeptToken = 2;
 // Bytes whose casing decides between readings that differ only in case.
-constexpr std::size_t kCasingScan = 2048;
-// The casing of a reading as one number: mixed-case words count this much
-// each, capitals one each (fewer is likelier), up to one less.
-constexpr int kCasingFault = 4096;
+constexpr std::size_t kCasingScan = 256;
 
 bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
@@ -60,28 +57,40 @@ std::uint8_t Lower1251(std::uint8_t b) {
   }
 }
 
-// Words of two or more Cyrillic letters that are neither all small, all
-// capitals nor Capitalised, over the bytes as `map` gives them.
-template <typename Map>
-int CountCasingFaults(const std::uint8_t* p, std::size_t n, Map map) {
-  int faults = 0;
+// Letter classes of a byte for CasingOf.
+constexpr std::uint8_t kNotLetter = 0, kSmall = 1, kCapital = 2;
+
+std::uint8_t LetterClass(std::uint8_t b) {
+  if (!IsCyrillic1251(b)) return kNotLetter;
+  return IsUpper1251(b) ? kCapital : kSmall;
+}
+
+// The casing of the words of two or more Cyrillic letters of `p`, with the
+// class of each byte from `cls`.
+Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls) {
+  Casing casing;
   std::size_t i = 0;
   while (i < n) {
-    if (!IsCyrillic1251(map(p[i]))) {
+    if (cls[p[i]] == kNotLetter) {
       ++i;
       continue;
     }
-    const bool firstUpper = IsUpper1251(map(p[i]));
+    const bool firstUpper = cls[p[i]] == kCapital;
     bool restUpper = true, restLower = true;
     std::size_t length = 1;
-    for (++i; i < n && IsCyrillic1251(map(p[i])); ++i, ++length) {
-      const bool upper = IsUpper1251(map(p[i]));
+    for (++i; i < n && cls[p[i]] != kNotLetter; ++i, ++length) {
+      const bool upper = cls[p[i]] == kCapital;
       restUpper = restUpper && upper;
       restLower = restLower && !upper;
     }
-    if (length >= 2 && !restLower && !(restUpper && firstUpper)) ++faults;
+    if (length < 2 || restLower) continue;
+    if (restUpper && firstUpper) {
+      ++casing.capitalWords;
+    } else {
+      ++casing.faults;
+    }
   }
-  return faults;
+  return casing;
 }
 
 // The Cyrillic letters of a reading, case folded: what tells readings apart.
@@ -266,9 +275,10 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
 
   // Permutations that agree on the symbols of the bytes present give the
   // same reading, whatever the letter case: keep the first, which has the
-  // shortest chain, and among equally short ones the best cased. The text
-  // as it stands keeps its place, but a reading that mends its casing (Mac
-  // Cyrillic's я read as Windows-1251's Я) is scored beside it.
+  // shortest chain, unless a longer one makes up for its length by a better
+  // casing. The text as it stands keeps its place, but a reading that mends
+  // all of its mixed-case words (Mac Cyrillic's я read as Windows-1251's Я:
+  // "длЯ") is scored beside it.
   const PermutationSet& set = Permutations();
   const std::size_t n = set.perms.size();
   std::size_t slots = 1;
@@ -276,8 +286,20 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   hashSlots_.assign(slots, 0);
   slotUnique_.resize(slots);
   unique_.clear();
-  uniqueCasing_.clear();
+  uniqueCost_.clear();
+  // What a permutation's chain and casing cost, the same for all of a group.
+  auto chainPenalty = [&](std::size_t p) {
+    const int conversions = base.conversions + set.lengths[p];
+    // Reading a text in the code page it was written in is the commonest fix of all.
+    const bool reading = conversions == 1 && set.lengths[p] == 1 && set.chains[p][0].to == 'A';
+    return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
+  };
+  auto casingCost = [&](const Casing& c) {
+    return settings_.casingPenalty * c.faults +
+           std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty);
+  };
   std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
+  int standingFaults = -1;
   const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
   for (std::size_t p = 0; p < tried; ++p) {
     const auto& sym = set.symbols[p];
@@ -286,39 +308,41 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     h |= 1;
     std::size_t s = static_cast<std::size_t>(h) & (slots - 1);
     while (hashSlots_[s] != 0 && hashSlots_[s] != h) s = (s + 1) & (slots - 1);
-    if (hashSlots_[s] == h) {
-      const std::uint32_t u = slotUnique_[s];
-      const std::uint32_t first = unique_[u];
-      if (first == 0) {
-        if (uniqueCasing_[u] < 0) uniqueCasing_[u] = PermCasing(base, 0);
-        if (uniqueCasing_[u] < kCasingFault) continue;
-        const int casing = PermCasing(base, static_cast<std::uint32_t>(p));
-        const int bar = mended != 0 ? uniqueCasing_[mended] : uniqueCasing_[u] / kCasingFault * kCasingFault;
-        if (casing >= bar) continue;
-        if (mended != 0 && set.lengths[unique_[mended]] < set.lengths[p]) continue;
-        if (mended == 0) {
-          mended = unique_.size();
-          unique_.push_back(static_cast<std::uint32_t>(p));
-          uniqueCasing_.push_back(casing);
-        } else {
-          unique_[mended] = static_cast<std::uint32_t>(p);
-          uniqueCasing_[mended] = casing;
-        }
-      } else if (set.lengths[first] == set.lengths[p]) {
-        if (uniqueCasing_[u] < 0) uniqueCasing_[u] = PermCasing(base, first);
-        if (uniqueCasing_[u] == 0) continue;
-        const int casing = PermCasing(base, static_cast<std::uint32_t>(p));
-        if (casing < uniqueCasing_[u]) {
-          unique_[u] = static_cast<std::uint32_t>(p);
-          uniqueCasing_[u] = casing;
-        }
+    if (hashSlots_[s] != h) {
+      hashSlots_[s] = h;
+      slotUnique_[s] = static_cast<std::uint32_t>(unique_.size());
+      unique_.push_back(static_cast<std::uint32_t>(p));
+      uniqueCost_.push_back(-1.0f);
+      continue;
+    }
+    const std::uint32_t u = slotUnique_[s];
+    if (unique_[u] == 0) {
+      if (standingFaults < 0) standingFaults = PermCasing(base, 0).faults;
+      if (standingFaults == 0) continue;
+      const Casing casing = PermCasing(base, static_cast<std::uint32_t>(p));
+      const float cost = static_cast<float>(chainPenalty(p) + casingCost(casing));
+      if (casing.faults != 0 || (mended != 0 && cost >= uniqueCost_[mended])) continue;
+      if (mended == 0) {
+        mended = unique_.size();
+        unique_.push_back(static_cast<std::uint32_t>(p));
+        uniqueCost_.push_back(cost);
+      } else {
+        unique_[mended] = static_cast<std::uint32_t>(p);
+        uniqueCost_[mended] = cost;
       }
       continue;
     }
-    hashSlots_[s] = h;
-    slotUnique_[s] = static_cast<std::uint32_t>(unique_.size());
-    unique_.push_back(static_cast<std::uint32_t>(p));
-    uniqueCasing_.push_back(-1);
+    // Longer chains cost more: only a better casing can make up for that.
+    if (uniqueCost_[u] < 0.0f) {
+      uniqueCost_[u] = static_cast<float>(chainPenalty(unique_[u]) + casingCost(PermCasing(base, unique_[u])));
+    }
+    const double penalty = chainPenalty(p);
+    if (penalty >= uniqueCost_[u]) continue;
+    const float cost = static_cast<float>(penalty + casingCost(PermCasing(base, static_cast<std::uint32_t>(p))));
+    if (cost < uniqueCost_[u]) {
+      unique_[u] = static_cast<std::uint32_t>(p);
+      uniqueCost_[u] = cost;
+    }
   }
 
   // Too many to score in full: keep those whose letter frequencies fit best.
@@ -353,26 +377,19 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
       sum += weight_[j] * table[key];
     }
     const int conversions = base.conversions + set.lengths[p];
-    // Reading a text in the code page it was written in is the commonest fix of all.
-    const bool reading = conversions == 1 && set.lengths[p] == 1 && set.chains[p][0].to == 'A';
-    const double penalty = reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
-    const double letterScore = static_cast<double>(sum) - penalty - base.penalty;
+    const double letterScore = static_cast<double>(sum) - chainPenalty(p) - base.penalty;
     const double average = static_cast<double>(sum) / trigramCount;
     pool_.push_back({letterScore, average, tokens_.size() < kShortText, static_cast<std::uint32_t>(baseIndex), p,
                      conversions});
   }
 }
 
-int Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
+Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
   const HighPermutation& high = Permutations().perms[perm];
+  std::array<std::uint8_t, 256> cls{};
+  for (std::size_t b = 0; b < 128; ++b) cls[128 + b] = LetterClass(high[b]);
   const auto* p = reinterpret_cast<const std::uint8_t*>(base.bytes.data());
-  const std::size_t n = std::min(base.bytes.size(), kCasingScan);
-  auto map = [&high](std::uint8_t b) { return b >= 0x80 ? high[b - 0x80u] : b; };
-  int capitals = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (IsUpper1251(map(p[i]))) ++capitals;
-  }
-  return CountCasingFaults(p, n, map) * kCasingFault + std::min(capitals, kCasingFault - 1);
+  return CasingOf(p, std::min(base.bytes.size(), kCasingScan), cls);
 }
 
 void Recogniser::CheckWords(Candidate& c) const {
@@ -397,7 +414,12 @@ void Recogniser::CheckWords(Candidate& c) const {
   }
   c.wordLetters = letters;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
-  c.casingFaults = CountCasingFaults(p, n, [](std::uint8_t b) { return b; });
+  static const std::array<std::uint8_t, 256> cls = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) t[b] = LetterClass(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  c.casingFaults = CasingOf(p, n, cls).faults;
   c.score = c.letterScore + settings_.dictionaryBonus * known - settings_.casingPenalty * c.casingFaults;
 }
 
@@ -566,7 +588,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   if ((utf8 && utf8Western) || (!utf8 && IsWesternEuropean8(bytes))) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
-  } else if (!utf8 && IsUkrainian1251(bytes)) {
+  } else if (IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (bestIsStanding) {
     if (utf8 && looksRussian(*atStanding)) {

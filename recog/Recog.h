@@ -18,6 +18,12 @@
 
 namespace kvrecog {
 
+// How the words of two or more Cyrillic letters of a text are cased.
+struct Casing {
+  int faults = 0;        // words neither all small, all capitals nor Capitalised ("пРИВЕТ")
+  int capitalWords = 0;  // words all in capitals
+};
+
 // Steps applied to the input bytes, first to last. The result is Windows-1251.
 using Chain = std::vector<Step>;
 
@@ -66,7 +72,12 @@ struct RecogSettings {
   double missingPenalty = 20.0;    // per control, private or replacement character that UTF-8 decoding met
   double invalidPenalty = 4.0;     // per run of bytes that a text read as UTF-8 keeps raw
   double utf8Coincidence = 4.0;    // per valid multibyte sequence, for reading UTF-8 as an 8-bit code page
-  double casingPenalty = 4.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
+  double casingPenalty = 7.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
+  // Between readings that differ only in case: per word in capitals, and at
+  // most in all, so that a longer chain that gives small letters wins only
+  // by one conversion or so.
+  double capitalsPenalty = 3.0;
+  double maxCapitalsPenalty = 7.0;
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
   double minShortAverage = -4.5;   // the same for a text too short to judge by minLetterAverage
   double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway
@@ -111,8 +122,8 @@ class Recogniser {
   };
   void ScoreBase(std::size_t baseIndex);
   void CheckWords(Candidate& c) const;
-  // The casing of a base read through a permutation: mixed-case words, then capitals.
-  int PermCasing(const Base& base, std::uint32_t perm) const;
+  // The casing of (the start of) a base read through a permutation.
+  Casing PermCasing(const Base& base, std::uint32_t perm) const;
 
   Dictionary dictionary_;
   RecogSettings settings_;
@@ -127,7 +138,7 @@ class Recogniser {
   std::vector<float> unigram_;
   std::vector<std::uint64_t> hashSlots_;
   std::vector<std::uint32_t> slotUnique_;
-  std::vector<int> uniqueCasing_;
+  std::vector<float> uniqueCost_;
   std::vector<char32_t> decoded_[3];
   bool rawReadingOnly_ = false;
 };

@@ -10,15 +10,19 @@ namespace kvrecog {
 namespace {
 
 // Reverse maps of the code pages over the Basic Multilingual Plane, built once.
+// A byte that a code page leaves undefined is also the C1 control of the
+// same number, the character Windows reads it as.
 struct ReverseMaps {
   std::array<std::array<std::uint8_t, 65536>, 5> byteOf{};  // 0: none
   ReverseMaps() {
     for (int code = 0; code < 5; ++code) {
+      auto& of = byteOf[static_cast<std::size_t>(code)];
       for (int i = 0; i < 128; ++i) {
-        char16_t u = data::kCodePageChars[code][i];
-        if (u != 0 && byteOf[static_cast<std::size_t>(code)][u] == 0) {
-          byteOf[static_cast<std::size_t>(code)][u] = static_cast<std::uint8_t>(0x80 + i);
-        }
+        const char16_t u = data::kCodePageChars[code][i];
+        if (u != 0 && of[u] == 0) of[u] = static_cast<std::uint8_t>(0x80 + i);
+      }
+      for (int i = 0; i < 128; ++i) {
+        if (data::kCodePageChars[code][i] == 0 && of[0x80 + i] == 0) of[0x80 + i] = static_cast<std::uint8_t>(0x80 + i);
       }
     }
   }
@@ -200,9 +204,9 @@ std::string Win1251ToText(std::string_view bytes, const std::vector<KeptChar>& k
     } else if (b < 0x80) {
       out.push_back(static_cast<char>(b));
     } else {
-      // 0x98 has no character: it stays the byte it is.
+      // 0x98 has no character: it is the C1 control of its number.
       const char32_t c = CodePageChar('A', b);
-      AppendUtf8(out, c == 0 ? 0xDC00 + b : c);
+      AppendUtf8(out, c == 0 ? b : c);
     }
   }
   return out;

@@ -39,7 +39,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // below 0x80 are ASCII; 0 where the code page leaves the byte undefined.
 char32_t CodePageChar(char code, std::uint8_t b);
 
-// The byte of character `c` in code page `code`, or -1 when it has none.
+// The byte of character `c` in code page `code`, or -1 when it has none. A
+// byte that the code page leaves undefined is the C1 control of its number.
 int CodePageByte(char code, char32_t c);
 
 // Encodes code points into a code page. Characters it lacks become '?';
