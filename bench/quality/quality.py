@@ -46,8 +46,8 @@ Usage: bench/quality/quality.py [--build build/release] [--per 100]
        [--markdown bench/QUALITY.md] [--seed 1] [--part test]
 It first runs scripts/setup-debian.sh with the packages it needs (those
 recog/data/build_model.py reads, the Ukrainian and Bulgarian sources, uchardet,
-enca); --no-setup skips that. It takes about ten minutes on a 2-core machine;
-it is not part of CI.
+enca); --no-setup skips that. It takes about 15 minutes on a 2-core machine
+(16,400 cases at --per 100); it is not part of CI.
 """
 
 import argparse
