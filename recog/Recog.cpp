@@ -104,6 +104,19 @@ std::string FoldedLetters(std::string_view output) {
   return letters;
 }
 
+// Whether two readings read some letter differently: readings of one base
+// that agree wherever both hold letters ("Учтите" and "“чтите") do not.
+bool ReadDifferently(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return FoldedLetters(a) != FoldedLetters(b);
+  const std::size_t n = std::min(a.size(), kMaxAnalysed);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]);
+    const auto y = static_cast<std::uint8_t>(b[i]);
+    if (IsCyrillic1251(x) && IsCyrillic1251(y) && Lower1251(x) != Lower1251(y)) return true;
+  }
+  return false;
+}
+
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -420,7 +433,7 @@ void Recogniser::CheckWords(Candidate& c) const {
     return t;
   }();
   c.casingFaults = CasingOf(p, n, cls).faults;
-  c.score = c.letterScore + settings_.dictionaryBonus * known - settings_.casingPenalty * c.casingFaults;
+  c.score = c.letterScore + settings_.dictionaryBonus * known;
 }
 
 Result Recogniser::Recognise(std::string_view bytes) {
@@ -510,7 +523,18 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   const std::size_t wanted = static_cast<std::size_t>(std::max(settings_.rerank, 1));
   const std::size_t head = std::min(pool_.size(), wanted * 4);
-  std::partial_sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(head), pool_.end(), better);
+  // The letter model cannot see case: the best of them pay for words in
+  // mixed case ("пРИВЕТ") before the head is chosen.
+  const std::size_t wide = std::min(pool_.size(), wanted * 20);
+  std::partial_sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(wide), pool_.end(), better);
+  auto payForCasing = [this](Scored& s) {
+    s.letterScore -= settings_.casingPenalty * PermCasing(bases_[s.base], s.perm).faults;
+  };
+  for (std::size_t i = 0; i < wide; ++i) payForCasing(pool_[i]);
+  for (std::size_t i = wide; i < pool_.size(); ++i) {
+    if (pool_[i].perm == 0 && pool_[i].base == (utf8 ? 1u : 0u)) payForCasing(pool_[i]);
+  }
+  std::sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(wide), better);
 
   auto materialise = [&](const Scored& s) {
     Candidate c;
@@ -566,10 +590,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   const Ranked& best = ranked.front();
   const std::string bestLetters = FoldedLetters(best.c.output);
-  // The lead over the next reading with other letters.
+  // The lead over the next reading that reads some letter differently.
   const Ranked* rival = nullptr;
   for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
-    if (FoldedLetters(ranked[i].c.output) != bestLetters) rival = &ranked[i];
+    if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();
   const double required =
@@ -578,8 +602,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // A reading with the standing text's letters changes nothing worth a
   // conversion (capitals, a sign): the text as it stands wins.
   const bool sameLetters = bestLetters == FoldedLetters(atStanding->c.output);
-  const bool bestIsStanding = best.s == standing || (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
-                                                                 : !utf8 && best.c.letterScore <= standing->letterScore);
+  // The text as it stands also wins when it reads as Russian and the best
+  // conversion is not clearly ahead of it.
+  const bool bestIsStanding =
+      best.s == standing ||
+      (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
+                   : (!utf8 && best.c.letterScore <= standing->letterScore) ||
+                         (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -619,7 +648,17 @@ Result Recogniser::Recognise(std::string_view bytes) {
     result.verdict = Verdict::Apply;
   }
 
-  if (standingFirst && atStanding != ranked.begin()) std::rotate(ranked.begin(), atStanding, atStanding + 1);
+  if (standingFirst && atStanding != ranked.begin()) {
+    // The text as it stands goes first, and the margin is its own (negative when it is behind).
+    std::rotate(ranked.begin(), atStanding, atStanding + 1);
+    result.margin = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < ranked.size(); ++i) {
+      if (ReadDifferently(ranked[i].c.output, ranked[0].c.output)) {
+        result.margin = ranked[0].c.score - ranked[i].c.score;
+        break;
+      }
+    }
+  }
   for (std::size_t i = 0; i < ranked.size() && result.candidates.size() < kMaxCandidates; ++i) {
     Candidate& c = ranked[i].c;
     c.text = c.chain.empty() ? std::string(bytes) : Win1251ToText(c.output, bases_[ranked[i].s->base].kept);

@@ -34,7 +34,7 @@ struct Candidate {
   // (é, ≈, emoji) and bytes that were not valid UTF-8 kept as they came. For
   // a text left as it is, these are the input bytes themselves.
   std::string text;
-  double letterScore = 0.0;  // letter-model log-probability minus the conversion penalties
+  double letterScore = 0.0;  // letter-model log-probability minus the conversion and casing penalties
   double score = 0.0;        // letterScore plus the dictionary bonus; the rank
   double dictionary = 0.0;   // share of the letters of the Russian words checked that the dictionary knows, 0..1
   int wordLetters = 0;       // letters of the Russian words checked (0: no word to check)
@@ -57,8 +57,10 @@ struct Result {
   std::vector<Candidate> candidates;
   // Why the text was left alone, in English; empty with Apply.
   std::string reason;
-  // How far the first candidate's score is ahead of the next reading with
-  // other letters (natural-log units); infinity when there is none.
+  // How far the first candidate's score is ahead of the next reading that
+  // reads some letter differently (natural-log units; negative when the text
+  // as it stands goes first although a conversion scores higher); infinity
+  // when there is none.
   double margin = 0.0;
   // Whether the input was read as UTF-8 (perhaps with a few invalid bytes).
   bool utf8Input = false;
@@ -84,8 +86,9 @@ struct RecogSettings {
   // A conversion is applied only when its lead over the next reading is at
   // least marginFloor + marginShort / (its Cyrillic letters): the less text,
   // the clearer the lead must be. Otherwise the text is left alone.
-  double marginFloor = 1.0;
-  double marginShort = 40.0;
+  // bench/quality/tune_margin.py shows the choice on held-out text.
+  double marginFloor = 0.5;
+  double marginShort = 10.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   int maxCheckedWords = 40;        // words looked up per candidate
 };

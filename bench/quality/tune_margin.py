@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Tunes the recogniser's margin thresholds on the tuning half of the development set.
+"""Tunes the recogniser's margin thresholds on the tuning half of the held-out text.
 
 Builds the cases of quality.py (--part tune), runs the batch runner once with
 the margin gate off, and for each pair (floor, short) from a grid reports what
@@ -33,16 +33,49 @@ def main():
     ap.add_argument("--set", action="append", default=[], help="name=value for recog_batch")
     ap.add_argument("--floors", default="0,0.5,1,2,3")
     ap.add_argument("--shorts", default="0,10,20,30,40,60")
+    ap.add_argument("--real", action="store_true",
+                    help="run the batch once per pair with the gate on instead of simulating it")
     args = ap.parse_args()
     cache = os.path.join(args.build, "quality-cache")
     os.makedirs(cache, exist_ok=True)
     russian = {"dev": quality.dev_part(quality.russian_corpora(cache)["dev"], "tune")}
     others = quality.other_corpora(cache)
     cases = quality.build_cases(random.Random(args.seed), args.per, russian, others)
-    extra = ["--no-spec", "--set", "marginfloor=-1e9", "--set", "marginshort=0"]
+    batch = quality.find_binary(args.build, "recog_batch")
+    settings = []
     for kv in args.set:
-        extra += ["--set", kv]
-    rows, elapsed = quality.run_batch(quality.find_binary(args.build, "recog_batch"), cases, extra)
+        settings += ["--set", kv]
+    floors = [float(x) for x in args.floors.split(",")]
+    shorts = [float(x) for x in args.shorts.split(",")]
+    variants = quality.RESTORE + quality.KEEP + list(others)
+    header = "floor short | " + " | ".join(f"{v} 1-4/all" for v in variants)
+
+    def line(floor, short, res):
+        cells = []
+        for v in variants:
+            n1, k1 = res.get((v, True), (0, 0))
+            n, k = res.get((v, None), (0, 0))
+            cells.append(f"{100.0 * k1 / max(1, n1):5.1f}/{100.0 * k / max(1, n):5.1f}")
+        return f"{floor:5.1f} {short:5.1f} | " + " | ".join(cells)
+
+    if args.real:
+        print(header)
+        for floor in floors:
+            for short in shorts:
+                rows, _ = quality.run_batch(batch, cases, ["--no-spec", *settings, "--set", f"marginfloor={floor}",
+                                                           "--set", f"marginshort={short}"])
+                res = {}
+                for case, row in zip(cases, rows):
+                    variant, bucket = case[2], case[3]
+                    ok = quality.judged_best(case, row)
+                    for key in ((variant, bucket == 0), (variant, None)):
+                        n, k = res.get(key, (0, 0))
+                        res[key] = (n + 1, k + ok)
+                print(line(floor, short, res), flush=True)
+        return
+
+    rows, elapsed = quality.run_batch(batch, cases, ["--no-spec", "--set", "marginfloor=-1e9", "--set",
+                                                     "marginshort=0", *settings])
     print(f"{len(cases)} cases, {elapsed:.1f} s", file=sys.stderr)
 
     facts = []  # (group, variant, bucket, applied, right, margin, letters, chain)
@@ -65,17 +98,10 @@ def main():
                 res[key] = (n + 1, k + ok)
         return res
 
-    variants = quality.RESTORE + quality.KEEP + list(others)
-    print("floor short | " + " | ".join(f"{v} 1-4/all" for v in variants))
-    for floor in [float(x) for x in args.floors.split(",")]:
-        for short in [float(x) for x in args.shorts.split(",")]:
-            res = score(floor, short)
-            cells = []
-            for v in variants:
-                n1, k1 = res.get((v, True), (0, 0))
-                n, k = res.get((v, None), (0, 0))
-                cells.append(f"{100.0 * k1 / max(1, n1):5.1f}/{100.0 * k / max(1, n):5.1f}")
-            print(f"{floor:5.1f} {short:5.1f} | " + " | ".join(cells))
+    print(header)
+    for floor in floors:
+        for short in shorts:
+            print(line(floor, short, score(floor, short)))
 
 
 if __name__ == "__main__":

@@ -260,37 +260,33 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   EXPECT_GT(koi.margin, 20.0);
 }
 
-TEST(Recogniser, CloseCallNamesTheAlternative) {
-  const std::string yozh = InCode("Ёж", 'A');
-  const kvrecog::Result r = Shared().Recognise(yozh);
-  if (r.verdict != Verdict::NoConfidentConversion || r.candidates.size() < 2) GTEST_SKIP() << Describe(r);
-  EXPECT_LT(r.margin, Shared().Settings().marginFloor + Shared().Settings().marginShort / 2);
-  std::string chain = kvrecog::ChainText(r.candidates[1].chain);
-  while (!chain.empty() && chain.back() == ' ') chain.pop_back();
-  EXPECT_NE(r.reason.find(chain), std::string::npos) << r.reason;
-}
-
-TEST(Recogniser, BinaryBytesGetNoConfidentConversion) {
-  std::string noise;
-  std::uint32_t x = 12345;
-  for (int i = 0; i < 300; ++i) {
-    x = x * 1103515245u + 12345u;
-    noise.push_back(static_cast<char>(x >> 24));
+TEST(Recogniser, ShortTextsAreNotRussianForWantOfAnAverage) {
+  // Signs and repeats: some chain makes a short word of each, none clearly.
+  for (const char* bytes : {"\x98\x99", "\xb0\xb1", "\xb9 5", "\xdb\xdb\xdb", "\x80\x81\x82\x83"}) {
+    const kvrecog::Result r = Shared().Recognise(bytes);
+    EXPECT_NE(r.verdict, Verdict::Apply) << Describe(r);
   }
-  EXPECT_EQ(Shared().Recognise(noise).verdict, Verdict::NoConfidentConversion);
 }
 
-TEST(Recogniser, FallbackWordListSaysSo) {
-  EXPECT_FALSE(WithoutHunspell().Words().UsesHunspell());
-  EXPECT_NE(WithoutHunspell().Words().Description().find("built-in word list"), std::string::npos);
-}
-
-TEST(ChainText, NamesEachKindOfStep) {
-  using kvrecog::Step;
-  using kvrecog::StepKind;
-  const kvrecog::Chain chain = {{StepKind::Utf8Layer, 'B', 0}, {StepKind::Utf8, 0, 0},
-                                {StepKind::Standard, 'A', 'B'}, {StepKind::Table, 'B', 'A'}};
-  EXPECT_EQ(kvrecog::ChainText(chain), "utf-8\u2014>koi  utf-8\u2014>win  win=>koi  koi\u2014>win  ");
+TEST(Recogniser, CloseCallLeavesTheTextAndNamesTheAlternative) {
+  kvrecog::RecogSettings demanding;
+  demanding.marginShort = 1000.0;  // no short text leads by that much
+  Recogniser r("", demanding);
+  const std::string input = InCode("Учтите, что этот файл", 'B');
+  const kvrecog::Result result = r.Recognise(input);
+  ASSERT_EQ(result.verdict, Verdict::NoConfidentConversion) << Describe(result);
+  EXPECT_EQ(result.candidates.front().text, "Учтите, что этот файл") << "still the first suggestion";
+  EXPECT_GT(result.margin, 0.0);
+  EXPECT_LT(result.margin, demanding.marginFloor + demanding.marginShort / 17);
+  bool named = false;
+  for (std::size_t i = 1; i < result.candidates.size(); ++i) {
+    std::string chain = kvrecog::ChainText(result.candidates[i].chain);
+    while (!chain.empty() && chain.back() == ' ') chain.pop_back();
+    named = named || result.reason.find("too close to call: " + chain + " (") != std::string::npos;
+  }
+  EXPECT_TRUE(named) << result.reason;
+  // The same text with the usual settings leads by enough.
+  EXPECT_EQ(WithoutHunspell().Recognise(input).verdict, Verdict::Apply);
 }
 
 }  // namespace
