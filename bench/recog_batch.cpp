@@ -6,7 +6,9 @@
 // a newline. Output: one line per text, tab-separated:
 //   best verdict, best chain, best output in hex (Windows-1251; the input
 //   itself unless the verdict is "apply"), spec output in hex, the margin,
-//   the first candidate's chain and output in hex whatever the verdict.
+//   the first candidate's chain and output in hex whatever the verdict, best
+//   output in hex as UTF-8 with every character kept (the input itself unless
+//   the verdict is "apply").
 #include <iostream>
 #include <string>
 
@@ -88,7 +90,8 @@ int main(int argc, char** argv) {
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
               << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(specOut) << '\t' << r.margin << '\t'
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
-              << (r.candidates.empty() ? std::string() : Hex(r.candidates.front().output)) << '\n';
+              << (r.candidates.empty() ? std::string() : Hex(r.candidates.front().output)) << '\t'
+              << Hex(apply ? r.candidates.front().text : text) << '\n';
     std::cout.flush();
   }
   return 0;

@@ -73,7 +73,7 @@ struct RecogSettings {
   double dictionaryBonus = 2.0;    // per letter in a dictionary word
   double missingPenalty = 20.0;    // per control, private or replacement character that UTF-8 decoding met
   double invalidPenalty = 4.0;     // per run of bytes that a text read as UTF-8 keeps raw
-  double utf8Coincidence = 4.0;    // per valid multibyte sequence, for reading UTF-8 as an 8-bit code page
+  double utf8Coincidence = 8.0;    // per valid multibyte sequence, for reading UTF-8 as an 8-bit code page
   double casingPenalty = 7.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
   // Between readings that differ only in case: per word in capitals, and at
   // most in all, so that a longer chain that gives small letters wins only

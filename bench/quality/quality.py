@@ -1,35 +1,53 @@
 #!/usr/bin/env python3
 """Quality benchmark of the recognisers against uchardet and enca.
 
-Builds test cases from the paragraphs that recog/data/build_model.py holds out
-of training, in four sizes (1-4, 5-20, 21-100 and 101-400 words):
+Russian test text comes from two places (see recog/data/SOURCES.md):
+
+  dev        the development set: paragraphs that recog/data/build_model.py
+             keeps out of training; settings are tuned on one half of it
+             (--part tune) and measured on the other (--part test)
+  PACKAGE    each package that build_model.py holds out whole (a help set, a
+             collection of sayings and dialogue): never trained nor tuned on
+
+From each, cases in four sizes (1-4, 5-20, 21-100 and 101-400 words):
 
   Russian texts to restore
-    one-cp     the text in KOI8-R, DOS 866, ISO 8859-5 or Mac Cyrillic
-    conv1      the text in one code page, then one wrong conversion made by a
-               standard converter (bytes read as code page Y, written as Z)
-    conv2      two such wrong conversions
-    utf8       the text in UTF-8
-    utf8-as    UTF-8 read as one of the five code pages and saved as UTF-8
-    utf8-as2   two such layers
+    one-cp      the text in KOI8-R, DOS 866, ISO 8859-5 or Mac Cyrillic
+    conv1       the text in one code page, then one wrong conversion made by a
+                standard converter (bytes read as code page Y, written as Z)
+    conv2       two such wrong conversions
+    caps        the text in capitals, in one of the five code pages or after
+                one wrong conversion
+    utf8        the text in UTF-8
+    utf8-as     UTF-8 read as one of the five code pages and saved as UTF-8
+    utf8-as2    two such layers
+    utf8-wide-as  the text with characters that no Cyrillic code page has
+                (é, ≈, ✓, emoji, typographic quotes), UTF-8 read as one code
+                page and saved as UTF-8: every character must come back
   Texts to leave as they are
-    win1251    Russian already in Windows-1251
-    ukrainian  Ukrainian in Windows-1251 (manpages-uk)
-    english    English in ASCII (the system's man pages)
-    western    French, German, Spanish, Italian, Portuguese in cp1252
+    win1251     Russian already in Windows-1251
+    win1251-caps  the same in capitals
+    utf8-wide   Russian in UTF-8 with characters outside Windows-1251
 
-and runs on each `best` and `spec` (the two methods of kvadrelot-cli decode,
-through bench's batch runner, which makes the same calls in one process),
-uchardet and enca. A Russian case counts as restored when the output reads as
-the original text; a case of the second group counts when it is left
-unchanged (for uchardet and enca: when the code page they name reads it as
-the original text).
+and, once, texts in other languages to leave as they are: Ukrainian in
+Windows-1251 (man pages, GIMP help, translation catalogues, the hunspell word
+list), Bulgarian in Windows-1251 (translation catalogues, the hunspell word
+list), English in ASCII and French, German, Spanish, Italian, Portuguese in
+Windows-1252 (the system's man pages).
+
+Each case runs through `best` and `classic` (the two methods of kvadrelot-cli
+decode, through bench's batch runner, which makes the same calls in one
+process), uchardet and enca. A Russian case counts as restored when the output
+reads as the original text; a case to leave counts when its bytes come back
+unchanged (for uchardet and enca: when the code page they name reads it as the
+original text).
 
 Usage: bench/quality/quality.py [--build build/release] [--per 100]
-       [--markdown bench/QUALITY.md] [--seed 1]
-It first runs scripts/setup-debian.sh with the packages it needs (the
-documentation of recog/data/build_model.py, manpages-uk, uchardet, enca);
---no-setup skips that.
+       [--markdown bench/QUALITY.md] [--seed 1] [--part test]
+It first runs scripts/setup-debian.sh with the packages it needs (those
+recog/data/build_model.py reads, the Ukrainian and Bulgarian sources, uchardet,
+enca); --no-setup skips that. It takes about 15 minutes on a 2-core machine
+(16,400 cases at --per 100); it is not part of CI.
 """
 
 import argparse
@@ -50,17 +68,24 @@ import build_model  # noqa: E402
 CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
-RESTORE = ["one-cp", "conv1", "conv2", "utf8", "utf8-as", "utf8-as2"]
-KEEP = ["win1251", "ukrainian", "english", "western"]
-TOOLS = ["best", "spec", "uchardet", "enca"]
+RESTORE = ["one-cp", "conv1", "conv2", "caps", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as"]
+KEEP = ["win1251", "win1251-caps", "utf8-wide"]
+TOOLS = ["best", "classic", "uchardet", "enca"]
+# Translation catalogues of other languages: those of the packages whose
+# Russian catalogues are trained on.
+CATALOGUES = build_model.CATALOGUE_PACKAGES
 # Debian packages the corpora and the other tools come from.
-SETUP_PACKAGES = build_model.PACKAGES + ["manpages-uk", "uchardet", "enca", "groff-base", "manpages"]
+SETUP_PACKAGES = (build_model.PACKAGES + build_model.SETUP_TOOLS
+                  + ["manpages-uk", "gimp-help-uk", "hunspell-uk", "hunspell-bg", "uchardet", "enca", "manpages"])
 
 # Characters that some of the five code pages lack, written the way a
 # converter's transliteration would, so that every text fits all five.
 PLAIN = {"«": '"', "»": '"', "„": '"', "“": '"', "”": '"', "‘": "'", "’": "'", "—": "-",
          "–": "-", "…": "...", "№": "N", "\u00a0": " ", "•": "*", "©": "(c)", "®": "(R)",
          "™": "(TM)", "°": " deg", "±": "+-", "§": "S", "·": "."}
+
+# Characters that no Cyrillic code page holds, put into texts that must keep them.
+WIDE = ["é", "ü", "ł", "ß", "≈", "✓", "→", "€", "😊", "½", "ø", "ñ", "№", "«", "»", "—", "…"]
 
 
 def plain(text):
@@ -71,6 +96,14 @@ def plain(text):
 def _fits(c, codec):
     try:
         c.encode(codec)
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
+def _encodes(text, codec):
+    try:
+        text.encode(codec)
         return True
     except UnicodeEncodeError:
         return False
@@ -89,74 +122,103 @@ def cached(path, build):
     return paras
 
 
-def russian_dev(cache_dir):
-    def build():
-        path = os.path.join(cache_dir, "dev.txt")
-        subprocess.run([sys.executable, os.path.join(ROOT, "recog", "data", "build_model.py"),
-                        "--dev-only", "--no-setup", "--dev-out", path], check=True)
-        with open(path, encoding="utf-8") as f:
-            return [line.rstrip("\n") for line in f if line.strip()]
-    return cached(os.path.join(cache_dir, "dev-ru.txt"), build)
+def russian_corpora(cache_dir):
+    """The development set and each package held out whole, as paragraphs."""
+    names = ["dev"] + build_model.HELD_OUT
+    paths = {n: os.path.join(cache_dir, f"ru-{n}.txt") for n in names}
+    if not all(os.path.exists(p) for p in paths.values()):
+        with tempfile.TemporaryDirectory() as tmp:
+            subprocess.run([sys.executable, os.path.join(ROOT, "recog", "data", "build_model.py"),
+                            "--dev-only", "--no-setup", "--dev-out", paths["dev"], "--held-out-dir", tmp],
+                           check=True)
+            for n in build_model.HELD_OUT:
+                os.replace(os.path.join(tmp, n + ".txt"), paths[n])
+    return {n: cached(paths[n], list) for n in names}
 
 
 def dev_part(paras, part):
-    """One half of the held-out paragraphs, by a hash other than the hold-out's."""
+    """One half of the development set, by a hash other than the hold-out's."""
     if part == "all":
         return paras
     want = 0 if part == "test" else 1
     return [p for p in paras if build_model.hashlib.sha1(p.encode("utf-8")).digest()[0] % 2 == want]
 
 
-def man_corpus(langs, accept, limit_files):
-    files = []
-    for lang in langs:
-        pattern = f"/usr/share/man/{lang}/man*/*.gz" if lang else "/usr/share/man/man[1-8]/*.gz"
-        found = sorted(glob.glob(pattern))
-        # A fixed, spread-out choice of pages.
-        found.sort(key=lambda p: build_model.hashlib.md5(p.encode()).hexdigest())
-        files += found[:limit_files]
+def spread(paths, limit):
+    """A fixed, spread-out choice of `limit` files."""
+    return sorted(paths, key=lambda p: build_model.hashlib.md5(p.encode()).hexdigest())[:limit]
+
+
+def read_docs(docs, accept):
     out, seen = [], set()
-    for path in files:
-        for para in build_model.man_paragraphs(path):
+    for path, reader in docs:
+        for para in reader(path):
             if para not in seen and accept(para):
                 seen.add(para)
                 out.append(para)
     return out
 
 
+def man_corpus(langs, accept, limit_files):
+    docs = []
+    for lang in langs:
+        pattern = f"/usr/share/man/{lang}/man*/*.gz" if lang else "/usr/share/man/man[1-8]/*.gz"
+        docs += [(p, build_model.man_paragraphs) for p in spread(glob.glob(pattern), limit_files)]
+    return read_docs(docs, accept)
+
+
+def catalogue_corpus(lang, accept):
+    docs = []
+    for pkg in CATALOGUES:
+        docs += [(p, build_model.mo_paragraphs)
+                 for p in build_model.package_files(pkg, rf"/{lang}/LC_MESSAGES/[^/]+\.mo$")]
+    return read_docs(docs, accept)
+
+
+def word_list_corpus(dic, accept, seed=7):
+    """Stems of a hunspell word list in random order, twelve a line."""
+    words = [w for para in build_model.word_list_paragraphs(dic, per=1) for w in para.split(" ") if w]
+    random.Random(seed).shuffle(words)
+    paras = [" ".join(words[i:i + 12]) for i in range(0, len(words), 12)]
+    return [p for p in paras if accept(p)]
+
+
 _ukr_re = re.compile(r"[іїєґІЇЄҐ]")
 _rus_re = re.compile(r"[ыъэёЫЪЭЁ]")
 
 
-def ukrainian(cache_dir):
-    def accept(p):
-        return (len(build_model._cyr_word_re.findall(p)) >= 1 and _ukr_re.search(p)
-                and not _rus_re.search(p) and _encodes(p, "cp1251"))
-    return cached(os.path.join(cache_dir, "ukrainian.txt"),
-                  lambda: man_corpus(["uk"], accept, 120))
+def is_ukrainian(p):
+    return (len(build_model._cyr_word_re.findall(p)) >= 1 and _ukr_re.search(p)
+            and not _rus_re.search(p) and _encodes(p, "cp1251"))
 
 
-def english(cache_dir):
-    def accept(p):
-        return p.isascii() and len(re.findall(r"[A-Za-z]{3,}", p)) >= 3
-    return cached(os.path.join(cache_dir, "english.txt"), lambda: man_corpus([""], accept, 60))
+def is_bulgarian(p):
+    return len(build_model._cyr_word_re.findall(p)) >= 1 and _encodes(p, "cp1251") and not _ukr_re.search(p)
 
 
-def western(cache_dir):
-    def accept(p):
-        return (not p.isascii() and _encodes(p, "cp1252")
-                and len(re.findall(r"[A-Za-zÀ-ÿ]{3,}", p)) >= 3
-                and not re.search(r"[\u0400-\u04ff]", p))
-    return cached(os.path.join(cache_dir, "western.txt"),
-                  lambda: man_corpus(["de", "fr", "es", "it", "pt"], accept, 30))
+def other_corpora(cache_dir):
+    """Texts in other languages, name -> (paragraphs, code page)."""
+    def c(name, build):
+        return cached(os.path.join(cache_dir, name + ".txt"), build)
 
-
-def _encodes(text, codec):
-    try:
-        text.encode(codec)
-        return True
-    except UnicodeEncodeError:
-        return False
+    gimp_uk = [(p, build_model.html_paragraphs)
+               for p in spread(build_model.package_files("gimp-help-uk", r"/help/uk/.*\.html$"), 200)]
+    return {
+        "ukrainian (manpages-uk)": (c("uk-man", lambda: man_corpus(["uk"], is_ukrainian, 120)), "cp1251"),
+        "ukrainian (gimp-help-uk)": (c("uk-gimp", lambda: read_docs(gimp_uk, is_ukrainian)), "cp1251"),
+        "ukrainian (catalogues)": (c("uk-mo", lambda: catalogue_corpus("uk", is_ukrainian)), "cp1251"),
+        "ukrainian (hunspell-uk)": (c("uk-words", lambda: word_list_corpus(
+            "/usr/share/hunspell/uk_UA.dic", lambda p: _encodes(p, "cp1251"))), "cp1251"),
+        "bulgarian (catalogues)": (c("bg-mo", lambda: catalogue_corpus("bg", is_bulgarian)), "cp1251"),
+        "bulgarian (hunspell-bg)": (c("bg-words", lambda: word_list_corpus(
+            "/usr/share/hunspell/bg_BG.dic", lambda p: _encodes(p, "cp1251"))), "cp1251"),
+        "english": (c("english", lambda: man_corpus(
+            [""], lambda p: p.isascii() and len(re.findall(r"[A-Za-z]{3,}", p)) >= 3, 60)), "ascii"),
+        "western": (c("western", lambda: man_corpus(
+            ["de", "fr", "es", "it", "pt"],
+            lambda p: (not p.isascii() and _encodes(p, "cp1252") and len(re.findall(r"[A-Za-zÀ-ÿ]{3,}", p)) >= 3
+                       and not re.search(r"[\u0400-\u04ff]", p)), 30)), "cp1252"),
+    }
 
 
 # ---------------------------------------------------------------- cases
@@ -185,8 +247,8 @@ def mostly_cyrillic(window):
     return cyr * 2 >= len(window) and cyr >= 1
 
 
-def has_high(enc):
-    return lambda window: any(not w.isascii() for w in window) or enc == "ascii"
+def has_high(window):
+    return any(not w.isascii() for w in window)
 
 
 def convert(data, src, dst):
@@ -205,79 +267,112 @@ def utf8_as(data, codec):
         return None
 
 
+def wide(rng, text):
+    """The text with two to four characters that no Cyrillic code page has,
+    put between its words."""
+    words = text.split(" ")
+    for _ in range(rng.randint(2, 4)):
+        words.insert(rng.randint(0, len(words)), rng.choice(WIDE))
+    return " ".join(words)
+
+
+def wrong_conversions(rng, data, original, count):
+    """`data` after `count` wrong conversions by a standard converter, or None."""
+    src_code = None
+    for _ in range(count):
+        for _attempt in range(20):
+            src, dst = rng.sample(CODECS, 2)
+            # A wrong conversion: read as something other than what it is.
+            if src == src_code or (src_code is None and data == original.encode(src)):
+                continue
+            out = convert(data, src, dst)
+            if out is not None and out != data:
+                data, src_code = out, dst
+                break
+        else:
+            return None
+    return data
+
+
 def make_restore_case(rng, variant, text):
-    """Bytes of `text` garbled as the variant says, or None to draw again."""
+    """(bytes of `text` garbled as the variant says, the text to get back), or None to draw again."""
+    text = plain(text)
     if variant == "one-cp":
-        return plain(text).encode(rng.choice(CODECS[1:]))
+        return text.encode(rng.choice(CODECS[1:])), text
     if variant in ("conv1", "conv2"):
-        data = plain(text).encode(rng.choice(CODECS))
-        src_code = None
-        for _ in range(1 if variant == "conv1" else 2):
-            for _attempt in range(20):
-                src, dst = rng.sample(CODECS, 2)
-                # A wrong conversion: read as something other than what it is.
-                if src == src_code or (src_code is None and data == plain(text).encode(src)):
-                    continue
-                out = convert(data, src, dst)
-                if out is not None and out != data:
-                    data, src_code = out, dst
-                    break
-            else:
-                return None
-        return data
+        data = text.encode(rng.choice(CODECS))
+        return wrong_conversions(rng, data, text, 1 if variant == "conv1" else 2), text
+    if variant == "caps":
+        text = text.upper()
+        data = text.encode(rng.choice(CODECS))
+        if rng.random() < 0.5:
+            data = wrong_conversions(rng, data, text, 1)
+        elif data == text.encode("cp1251"):
+            return None
+        return data, text
     if variant == "utf8":
-        return plain(text).encode("utf-8")
-    if variant in ("utf8-as", "utf8-as2"):
-        data = plain(text).encode("utf-8")
-        for _ in range(1 if variant == "utf8-as" else 2):
+        return text.encode("utf-8"), text
+    if variant in ("utf8-as", "utf8-as2", "utf8-wide-as"):
+        if variant == "utf8-wide-as":
+            text = wide(rng, text)
+        data = text.encode("utf-8")
+        for _ in range(2 if variant == "utf8-as2" else 1):
             data = utf8_as(data, rng.choice(CODECS))
             if data is None:
                 return None
-        return data
+        return data, text
     raise ValueError(variant)
 
 
-def build_cases(rng, per, corpora):
-    cases = []  # (group, variant, bucket, input bytes, expected text)
-    ru = corpora["ru"]
-    for variant in RESTORE:
-        for b, (lo, hi) in enumerate(BUCKETS):
-            made = 0
-            for _ in range(per * 20):
-                if made == per:
-                    break
-                text = pick_text(rng, ru, lo, hi, mostly_cyrillic)
-                if text is None:
-                    break
-                data = make_restore_case(rng, variant, text)
-                if data is None:
-                    continue
-                cases.append(("restore", variant, b, data, plain(text)))
-                made += 1
-    keep = {"win1251": (ru, "cp1251", mostly_cyrillic),
-            "ukrainian": (corpora["uk"], "cp1251", mostly_cyrillic),
-            "english": (corpora["en"], "ascii", lambda w: True),
-            "western": (corpora["west"], "cp1252", has_high("cp1252"))}
-    for variant in KEEP:
-        paras, codec, accept = keep[variant]
-        for b, (lo, hi) in enumerate(BUCKETS):
-            made = 0
-            for _ in range(per * 5):
-                if made == per:
-                    break
-                text = pick_text(rng, paras, lo, hi, accept)
-                if text is None:
-                    break
-                if variant == "win1251":
-                    text = "".join(c if _encodes(c, "cp1251") else "?" for c in text)
-                try:
-                    data = text.encode(codec)
-                except UnicodeEncodeError:
-                    continue
-                if variant == "western" and data.isascii():
-                    continue
-                cases.append(("keep", variant, b, data, text))
-                made += 1
+def make_keep_case(rng, variant, text, codec):
+    """Bytes of a readable text that must come back as they are, or None."""
+    if variant in ("win1251", "win1251-caps"):
+        text = "".join(c if _encodes(c, "cp1251") else "?" for c in text)
+        if variant == "win1251-caps":
+            text = text.upper()
+        return text.encode("cp1251"), text
+    if variant == "utf8-wide":
+        text = wide(rng, text)
+        return text.encode("utf-8"), text
+    try:
+        data = text.encode(codec)
+    except UnicodeEncodeError:
+        return None
+    if codec == "cp1252" and data.isascii():
+        return None
+    return data, text
+
+
+def cases_of(rng, per, corpus, group, variant, accept, codec=None):
+    """Up to `per` cases of each size: (corpus, group, variant, bucket, input bytes, expected text)."""
+    out = []
+    for b, (lo, hi) in enumerate(BUCKETS):
+        made = 0
+        for _ in range(per * 20):
+            if made == per:
+                break
+            text = pick_text(rng, corpus[1], lo, hi, accept)
+            if text is None:
+                break
+            made_case = (make_restore_case(rng, variant, text) if group == "restore"
+                         else make_keep_case(rng, variant, text, codec))
+            if made_case is None or made_case[0] is None:
+                continue
+            out.append((corpus[0], group, variant, b, *made_case))
+            made += 1
+    return out
+
+
+def build_cases(rng, per, russian, others):
+    cases = []
+    for name, paras in russian.items():
+        for variant in RESTORE:
+            cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
+        for variant in KEEP:
+            cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
+    for name, (paras, codec) in others.items():
+        accept = has_high if codec == "cp1252" else mostly_cyrillic if codec == "cp1251" else (lambda w: True)
+        cases += cases_of(rng, per, ("other", paras), "keep", name, accept, codec)
     return cases
 
 
@@ -291,7 +386,7 @@ def find_binary(build, name):
 
 
 def run_batch(binary, cases, extra=()):
-    stdin = b"".join(str(len(c[3])).encode() + b"\n" + c[3] for c in cases)
+    stdin = b"".join(str(len(c[4])).encode() + b"\n" + c[4] for c in cases)
     t0 = time.time()
     out = subprocess.run([binary, *extra], input=stdin, capture_output=True, check=True).stdout.decode()
     elapsed = time.time() - t0
@@ -330,12 +425,48 @@ def run_detector(command, paths):
 
 
 def judged_by_detector(case, name):
-    group, _variant, _b, data, expected = case
+    data, expected = case[4], case[5]
     codec = codec_of(name) if name else None
     if codec is None:
         return False
     try:
         return data.decode(codec) == expected
+    except UnicodeDecodeError:
+        return False
+
+
+def judged_best(case, row):
+    """Whether `best` restored (or left alone) the case, from the batch runner's row:
+    verdict, chain, Windows-1251 output, classic output, margin, first
+    candidate's chain and output, UTF-8 output."""
+    _corpus, group, _variant, _b, data, expected = case
+    if row[0] != "apply":
+        # The input comes back as it is, read as UTF-8 when it is, else as Windows-1251.
+        return group == "keep" or _as_text(data) == expected
+    if group == "restore":
+        return bytes.fromhex(row[7]).decode("utf-8", "replace") == expected
+    return (bytes.fromhex(row[7]) if _is_utf8(data) else bytes.fromhex(row[2])) == data
+
+
+def _as_text(data):
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("cp1251", "replace")
+
+
+def judged_classic(case, row):
+    _corpus, group, _variant, _b, data, expected = case
+    out = bytes.fromhex(row[3])
+    if group == "restore":
+        return out.decode("cp1251", "replace") == expected
+    return out == data
+
+
+def _is_utf8(data):
+    try:
+        data.decode("utf-8")
+        return not data.isascii()
     except UnicodeDecodeError:
         return False
 
@@ -346,30 +477,66 @@ def pct(ok, n):
     return f"{100.0 * ok / n:.1f}" if n else "-"
 
 
-def tables(cases, verdicts):
-    """Markdown tables: one per tool family of variants, buckets as columns."""
-    lines = []
+def table(cases, verdicts, corpus, group, variants):
     header = "| Variant | " + " | ".join(f"{lo}-{hi} words" for lo, hi in BUCKETS) + " | all |"
-    rule = "|---|" + "---|" * (len(BUCKETS) + 1)
-    for group, variants, title in (("restore", RESTORE, "Restored (% of cases)"),
-                                   ("keep", KEEP, "Left unchanged (% of cases)")):
-        lines.append(f"### {title}")
+    lines = [header, "|---|" + "---|" * (len(BUCKETS) + 1)]
+    for variant in variants:
+        cells = []
+        for b in list(range(len(BUCKETS))) + [None]:
+            idx = [i for i, c in enumerate(cases)
+                   if c[0] == corpus and c[1] == group and c[2] == variant and (b is None or c[3] == b)]
+            if not idx:
+                cells.append("-")
+                continue
+            cells.append(" / ".join(pct(sum(verdicts[t][i] for i in idx), len(idx)) for t in TOOLS)
+                         + f" (n={len(idx)})")
+        lines.append(f"| {variant} | " + " | ".join(cells) + " |")
+    return lines + [""]
+
+
+def summary(cases, verdicts, corpus, variants):
+    """One line per variant: the shortest texts and all sizes, every tool."""
+    lines = ["| Variant | 1-4 words | all sizes |", "|---|---|---|"]
+    for variant in variants:
+        cells = []
+        for short in (True, False):
+            idx = [i for i, c in enumerate(cases) if c[0] == corpus and c[2] == variant and (not short or c[3] == 0)]
+            cells.append(" / ".join(pct(sum(verdicts[t][i] for i in idx), len(idx)) for t in TOOLS) if idx else "-")
+        lines.append(f"| {variant} | " + " | ".join(cells) + " |")
+    return lines + [""]
+
+
+def summaries(cases, verdicts, russian):
+    """Compact tables for the README: restored and left unchanged per corpus."""
+    lines = []
+    for name in russian:
+        title = "development set" if name == "dev" else f"{name} (held out whole)"
+        lines += [f"#### {title}", "", LEGEND, ""]
+        lines += summary(cases, verdicts, name, RESTORE + KEEP)
+    lines += ["#### Other languages, left unchanged", "", LEGEND, ""]
+    lines += summary(cases, verdicts, "other", sorted({c[2] for c in cases if c[0] == "other"},
+                                                      key=[c[2] for c in cases].index))
+    return lines
+
+
+LEGEND = "Each cell: `decode --method best` / `decode --method classic` / uchardet / enca."
+
+
+def tables(cases, verdicts, russian, part):
+    lines = []
+    for name in russian:
+        if name == "dev":
+            lines.append(f"## Development set ({part} half of the paragraphs held out of training)")
+        else:
+            src = build_model.source(name)
+            lines.append(f"## {name}: {src.genre} (held out whole: never trained nor tuned on)")
         lines.append("")
-        lines.append("Each cell: `decode --method best` / `decode --method spec` / uchardet / enca.")
-        lines.append("")
-        lines.append(header)
-        lines.append(rule)
-        for variant in variants:
-            cells = []
-            for b in list(range(len(BUCKETS))) + [None]:
-                idx = [i for i, c in enumerate(cases) if c[1] == variant and (b is None or c[2] == b)]
-                if not idx:
-                    cells.append("-")
-                    continue
-                cells.append(" / ".join(pct(sum(verdicts[t][i] for i in idx), len(idx)) for t in TOOLS)
-                             + f" (n={len(idx)})")
-            lines.append(f"| {variant} | " + " | ".join(cells) + " |")
-        lines.append("")
+        for group, variants, title in (("restore", RESTORE, "Restored"), ("keep", KEEP, "Left unchanged")):
+            lines += [f"### {title} (% of cases)", "", LEGEND, ""]
+            lines += table(cases, verdicts, name, group, variants)
+    lines += ["## Other languages, left unchanged (% of cases)", "", LEGEND, ""]
+    lines += table(cases, verdicts, "other", "keep", sorted({c[2] for c in cases if c[0] == "other"},
+                                                            key=[c[2] for c in cases].index))
     return lines
 
 
@@ -380,58 +547,65 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--cache", default=None, help="folder for the extracted corpora")
     ap.add_argument("--markdown", help="also write the tables to this file")
+    ap.add_argument("--summary", help="also write compact tables (for the README) to this file")
     ap.add_argument("--part", choices=["test", "tune", "all"], default="test",
-                    help="half of the held-out Russian paragraphs: tune settings on one, measure on the other")
+                    help="half of the development set: tune settings on one, measure on the other")
+    ap.add_argument("--only", choices=["dev", "held-out", "all"], default="all",
+                    help="which Russian corpora to measure (dev: tuning runs)")
     ap.add_argument("--batch-args", default="", help="extra arguments for the batch runner")
     ap.add_argument("--no-setup", action="store_true", help="do not check the Debian packages first")
     args = ap.parse_args()
 
+    t_start = time.time()
     if not args.no_setup:
         subprocess.run(["bash", os.path.join(ROOT, "scripts", "setup-debian.sh"), *SETUP_PACKAGES], check=True)
     cache = args.cache or os.path.join(args.build, "quality-cache")
     os.makedirs(cache, exist_ok=True)
-    corpora = {"ru": dev_part(russian_dev(cache), args.part), "uk": ukrainian(cache), "en": english(cache), "west": western(cache)}
-    for k, v in corpora.items():
+    russian = russian_corpora(cache)
+    russian["dev"] = dev_part(russian["dev"], args.part)
+    if args.only == "dev":
+        russian = {"dev": russian["dev"]}
+    elif args.only == "held-out":
+        del russian["dev"]
+    others = other_corpora(cache)
+    for k, v in russian.items():
+        print(f"{k}: {len(v)} paragraphs", file=sys.stderr)
+    for k, (v, _codec) in others.items():
         print(f"{k}: {len(v)} paragraphs", file=sys.stderr)
     rng = random.Random(args.seed)
-    cases = build_cases(rng, args.per, corpora)
+    cases = build_cases(rng, args.per, russian, others)
     print(f"{len(cases)} cases", file=sys.stderr)
 
     batch = find_binary(args.build, "recog_batch")
     rows, elapsed = run_batch(batch, cases, args.batch_args.split())
-    print(f"best and spec: {elapsed:.1f} s", file=sys.stderr)
+    print(f"best and classic: {elapsed:.1f} s", file=sys.stderr)
 
-    verdicts = {t: [] for t in TOOLS}
-    for case, row in zip(cases, rows):
-        group, _variant, _b, data, expected = case
-        best, spec = bytes.fromhex(row[2]), bytes.fromhex(row[3])
-        for tool, out in (("best", best), ("spec", spec)):
-            if group == "restore":
-                verdicts[tool].append(out.decode("cp1251", "replace") == expected)
-            else:
-                verdicts[tool].append(out == data)
-
+    verdicts = {"best": [judged_best(c, r) for c, r in zip(cases, rows)],
+                "classic": [judged_classic(c, r) for c, r in zip(cases, rows)]}
     with tempfile.TemporaryDirectory() as tmp:
         paths = []
         for i, case in enumerate(cases):
             path = os.path.join(tmp, f"{i:05d}.txt")
             with open(path, "wb") as f:
-                f.write(case[3])
+                f.write(case[4])
             paths.append(path)
         for tool, command in (("uchardet", ["uchardet"]), ("enca", ["enca", "-L", "russian", "-i"])):
             names = run_detector(command, paths)
             verdicts[tool] = [judged_by_detector(c, n) for c, n in zip(cases, names)]
 
-    lines = tables(cases, verdicts)
-    report = "\n".join(lines)
+    report = "\n".join(tables(cases, verdicts, russian, args.part))
     print(report)
+    print(f"run time: {time.time() - t_start:.0f} s", file=sys.stderr)
+    if args.summary:
+        with open(args.summary, "w", encoding="utf-8") as f:
+            f.write("\n".join(summaries(cases, verdicts, russian)) + "\n")
     if args.markdown:
         with open(args.markdown, "w", encoding="utf-8") as f:
             f.write("# Recognition quality\n\n")
             f.write("Generated by `bench/quality/quality.py "
-                    f"--per {args.per} --seed {args.seed} --part {args.part}` on the held-out "
-                    "paragraphs (never used in training the letter model; the settings were tuned "
-                    "on the other half of them).\n\n")
+                    f"--per {args.per} --seed {args.seed} --part {args.part}`. The sources of the "
+                    "Russian text and what was held out are listed in `recog/data/SOURCES.md`; "
+                    "the settings were tuned on the other half of the development set.\n\n")
             f.write(report + "\n")
 
 

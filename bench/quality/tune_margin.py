@@ -38,16 +38,16 @@ def main():
     args = ap.parse_args()
     cache = os.path.join(args.build, "quality-cache")
     os.makedirs(cache, exist_ok=True)
-    corpora = {"ru": quality.dev_part(quality.russian_dev(cache), "tune"), "uk": quality.ukrainian(cache),
-               "en": quality.english(cache), "west": quality.western(cache)}
-    cases = quality.build_cases(random.Random(args.seed), args.per, corpora)
+    russian = {"dev": quality.dev_part(quality.russian_corpora(cache)["dev"], "tune")}
+    others = quality.other_corpora(cache)
+    cases = quality.build_cases(random.Random(args.seed), args.per, russian, others)
     batch = quality.find_binary(args.build, "recog_batch")
     settings = []
     for kv in args.set:
         settings += ["--set", kv]
     floors = [float(x) for x in args.floors.split(",")]
     shorts = [float(x) for x in args.shorts.split(",")]
-    variants = quality.RESTORE + quality.KEEP
+    variants = quality.RESTORE + quality.KEEP + list(others)
     header = "floor short | " + " | ".join(f"{v} 1-4/all" for v in variants)
 
     def line(floor, short, res):
@@ -66,9 +66,8 @@ def main():
                                                            "--set", f"marginshort={short}"])
                 res = {}
                 for case, row in zip(cases, rows):
-                    group, variant, bucket, data, expected = case
-                    out = bytes.fromhex(row[2])
-                    ok = out.decode("cp1251", "replace") == expected if group == "restore" else out == data
+                    variant, bucket = case[2], case[3]
+                    ok = quality.judged_best(case, row)
                     for key in ((variant, bucket == 0), (variant, None)):
                         n, k = res.get(key, (0, 0))
                         res[key] = (n + 1, k + ok)
@@ -81,11 +80,10 @@ def main():
 
     facts = []  # (group, variant, bucket, applied, right, margin, letters, chain)
     for case, row in zip(cases, rows):
-        group, variant, bucket, data, expected = case
+        _corpus, group, variant, bucket, _data, _expected = case
         applied = row[0] == "apply"
-        out = bytes.fromhex(row[2])
         margin = float(row[4])
-        right = out.decode("cp1251", "replace") == expected if group == "restore" else out == data
+        right = quality.judged_best(case, row)
         facts.append((group, variant, bucket, applied, right, margin, cyrillic_letters(bytes.fromhex(row[6])), row[1]))
 
     def score(floor, short):
