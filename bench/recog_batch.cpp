@@ -1,11 +1,11 @@
 // Runs both recognisers over many texts in one process, for the quality
-// benchmark: the same calls that `kvadrelot-cli decode --method spec` and
+// benchmark: the same calls that `kvadrelot-cli decode --method classic` and
 // `--method best` make, without starting a process per text.
 //
 // Input on standard input: texts, each preceded by its length in decimal and
 // a newline. Output: one line per text, tab-separated:
 //   best verdict, best chain, best output in hex (Windows-1251; the input
-//   itself unless the verdict is "apply"), spec output in hex.
+//   itself unless the verdict is "apply"), classic output in hex.
 #include <iostream>
 #include <string>
 
@@ -30,13 +30,13 @@ std::string Hex(const std::string& s) {
 
 int main(int argc, char** argv) {
   std::string dictionaryDir = "/usr/share/hunspell";
-  bool spec = true;
+  bool classic = true;
   bool verbose = false;
   kvrecog::RecogSettings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-hunspell") dictionaryDir.clear();
-    if (arg == "--no-spec") spec = false;
+    if (arg == "--no-classic") classic = false;
     if (arg == "--verbose") verbose = true;
     // Tuning: --set name=value for the fields of RecogSettings.
     if (arg == "--set" && i + 1 < argc) {
@@ -70,14 +70,14 @@ int main(int argc, char** argv) {
       }
     }
     const bool apply = r.verdict == kvrecog::Verdict::Apply;
-    std::string specOut;
-    if (spec) {
-      specOut = text;
-      EncFun::DetectAndRecode(specOut);
+    std::string classicOut;
+    if (classic) {
+      classicOut = text;
+      EncFun::DetectAndRecode(classicOut);
     }
     std::cout << kvrecog::VerdictName(r.verdict) << '\t'
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
-              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(specOut) << '\n';
+              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(classicOut) << '\n';
     std::cout.flush();
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "RecogOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -34,6 +35,12 @@ std::string DictionaryVersionNote() {
   if (!kvrecog::Dictionary::HunspellBuiltIn()) return "\ndictionary: built-in word list (built without hunspell)";
   if (!present) return "\ndictionary: built-in word list (no hunspell dictionary " + dir + "/ru_RU.dic)";
   return {};
+}
+
+std::string TrimmedChainText(const kvrecog::Chain& chain) {
+  std::string text = RecogChainText(chain);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 std::string RecogChainText(const kvrecog::Chain& chain) {
@@ -107,23 +114,58 @@ std::string RecogText(const kvrecog::Result& result) {
   return text;
 }
 
-bool BestDecode(const std::string& input, std::string& win1251, std::string& note) {
-  const kvrecog::Result result = SharedRecogniser().Recognise(input);
+THead RecognitionHead(std::string_view data, bool complete) {
+  constexpr std::size_t kBefore = 1024;
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  std::size_t firstHigh = 0;
+  while (firstHigh < data.size() && p[firstHigh] < 0x80) ++firstHigh;
+  THead head;
+  if (firstHigh == data.size()) {
+    head.Start = data.size() > kBefore ? data.size() - kBefore : 0;
+    head.End = data.size();
+    return head;
+  }
+  // The line of the first such byte, or its last kBefore bytes.
+  const std::size_t newline = data.rfind('\n', firstHigh);
+  head.Start = std::max(newline == std::string_view::npos ? 0 : newline + 1, firstHigh > kBefore ? firstHigh - kBefore : 0);
+  head.End = std::min(data.size(), head.Start + kHeadBytes);
+  if (complete && head.End == data.size()) return head;
+  std::size_t cut = head.End;
+  while (cut > firstHigh && p[cut - 1] >= 0x80) --cut;
+  if (cut > firstHigh) {
+    head.End = cut;
+  } else {
+    // No ASCII to end on: at least leave no UTF-8 sequence cut.
+    for (int k = 0; k < 3 && head.End > firstHigh && head.End < data.size() && (p[head.End] & 0xC0) == 0x80; ++k) {
+      --head.End;
+    }
+  }
+  return head;
+}
+
+TBestPlan PlanBestDecode(const kvrecog::Result& result) {
+  TBestPlan plan;
+  const kvrecog::Chain asItStands =
+      result.utf8Input ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{};
   switch (result.verdict) {
     case kvrecog::Verdict::Apply:
-      win1251 = result.candidates.front().output;
-      note = "conversion: " + RecogChainText(result.candidates.front().chain);
-      return true;
+      plan.Chain = result.candidates.front().chain;
+      plan.Note = "conversion: " + TrimmedChainText(plan.Chain);
+      return plan;
     case kvrecog::Verdict::AlreadyReadable:
-      win1251 = input;
-      note = "already readable";
-      return true;
+      plan.Chain = asItStands;
+      plan.Note = "already readable";
+      return plan;
     case kvrecog::Verdict::NoConfidentConversion:
       break;
   }
-  note = "no confident conversion" + (result.reason.empty() ? std::string() : " (" + result.reason + ")") +
-         "; the input is written unchanged";
-  return false;
+  plan.Convert = false;
+  plan.Note = "left unchanged, no confident conversion";
+  if (!result.reason.empty()) plan.Note += " (" + result.reason + ")";
+  const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
+                                 [&](const kvrecog::Candidate& c) { return c.chain != asItStands; });
+  plan.Note += best == result.candidates.end() ? "; no alternative" : "; best alternative: " + TrimmedChainText(best->chain);
+  return plan;
 }
 
 }  // namespace KvCli

@@ -18,7 +18,7 @@ of training, in four sizes (1-4, 5-20, 21-100 and 101-400 words):
     english    English in ASCII (the system's man pages)
     western    French, German, Spanish, Italian, Portuguese in cp1252
 
-and runs on each `best` and `spec` (the two methods of kvadrelot-cli decode,
+and runs on each `best` and `classic` (the two methods of kvadrelot-cli decode,
 through bench's batch runner, which makes the same calls in one process),
 uchardet and enca. A Russian case counts as restored when the output reads as
 the original text; a case of the second group counts when it is left
@@ -52,7 +52,7 @@ NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "utf8", "utf8-as", "utf8-as2"]
 KEEP = ["win1251", "ukrainian", "english", "western"]
-TOOLS = ["best", "spec", "uchardet", "enca"]
+TOOLS = ["best", "classic", "uchardet", "enca"]
 # Debian packages the corpora and the other tools come from.
 SETUP_PACKAGES = build_model.PACKAGES + ["manpages-uk", "uchardet", "enca", "groff-base", "manpages"]
 
@@ -355,7 +355,7 @@ def tables(cases, verdicts):
                                    ("keep", KEEP, "Left unchanged (% of cases)")):
         lines.append(f"### {title}")
         lines.append("")
-        lines.append("Each cell: `decode --method best` / `decode --method spec` / uchardet / enca.")
+        lines.append("Each cell: `decode --method best` / `decode --method classic` / uchardet / enca.")
         lines.append("")
         lines.append(header)
         lines.append(rule)
@@ -399,13 +399,13 @@ def main():
 
     batch = find_binary(args.build, "recog_batch")
     rows, elapsed = run_batch(batch, cases, args.batch_args.split())
-    print(f"best and spec: {elapsed:.1f} s", file=sys.stderr)
+    print(f"best and classic: {elapsed:.1f} s", file=sys.stderr)
 
     verdicts = {t: [] for t in TOOLS}
     for case, row in zip(cases, rows):
         group, _variant, _b, data, expected = case
-        best, spec = bytes.fromhex(row[2]), bytes.fromhex(row[3])
-        for tool, out in (("best", best), ("spec", spec)):
+        best, classic = bytes.fromhex(row[2]), bytes.fromhex(row[3])
+        for tool, out in (("best", best), ("classic", classic)):
             if group == "restore":
                 verdicts[tool].append(out.decode("cp1251", "replace") == expected)
             else:

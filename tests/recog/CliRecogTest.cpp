@@ -1,5 +1,5 @@
 // kvadrelot-cli with the recogniser: detect's new fields beside the old ones,
-// and decode --method best|spec.
+// and decode --method best|classic.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -61,18 +61,18 @@ TEST(CliRecog, DetectTextShowsTheSuggestion) {
   EXPECT_NE(run.Out.find("  suggestion: utf-8->win  utf-8->win (score"), std::string::npos) << run.Out;
 }
 
-TEST(CliRecog, DecodeBestUndoesWhatSpecCannot) {
+TEST(CliRecog, DecodeBestUndoesWhatClassicCannot) {
   const std::string garbled = Utf8ReadAsWin(kText);
   const auto best = RunCli({"decode"}, garbled);
   EXPECT_EQ(best.Status, 0) << best.Err;
   EXPECT_EQ(best.Out, kText);
   EXPECT_EQ(RunCli({"decode", "--method", "best", "--to", "win"}, garbled).Out, InCode(kText, 'A'));
 
-  const auto spec = RunCli({"decode", "--method", "spec"}, garbled);
-  EXPECT_EQ(spec.Status, 0) << spec.Err;
-  EXPECT_NE(spec.Out, kText);
+  const auto classic = RunCli({"decode", "--method", "classic"}, garbled);
+  EXPECT_EQ(classic.Status, 0) << classic.Err;
+  EXPECT_NE(classic.Out, kText);
   // Where both can, they agree.
-  EXPECT_EQ(RunCli({"decode", "--method", "spec"}, InCode(kText, 'C')).Out, kText);
+  EXPECT_EQ(RunCli({"decode", "--method", "classic"}, InCode(kText, 'C')).Out, kText);
 }
 
 TEST(CliRecog, DecodeWithoutConfidentConversionWritesTheInputAndExitsWithOne) {
@@ -80,7 +80,10 @@ TEST(CliRecog, DecodeWithoutConfidentConversionWritesTheInputAndExitsWithOne) {
   const auto run = RunCli({"decode"}, german);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, german);
+  // One line that names the best alternative.
+  EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
   EXPECT_NE(run.Err.find("no confident conversion"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("best alternative: "), std::string::npos) << run.Err;
 }
 
 TEST(CliRecog, UnknownMethodIsAnError) {
