@@ -1,6 +1,7 @@
 #include "RecogOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -19,7 +20,17 @@ nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   j["score"] = c.score;
   j["dictionary"] = c.dictionary;
   j["preview"] = Preview(c.output);
+  nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+  for (const kvrecog::Step& step : c.chain) steps.push_back(TrimmedChainText({step}));
+  j["steps"] = steps;
   return j;
+}
+
+std::string MarginText(double margin) {
+  if (!std::isfinite(margin)) return "no other reading";
+  char text[40];
+  std::snprintf(text, sizeof text, "margin %.1f", margin);
+  return text;
 }
 
 }  // namespace
@@ -87,29 +98,28 @@ void AddRecogJson(nlohmann::ordered_json& j, const kvrecog::Result& result) {
     if (!result.candidates[i].chain.empty()) alternatives.push_back(CandidateJson(result.candidates[i]));
   }
   j["alternatives"] = alternatives;
+  j["margin"] = std::isfinite(result.margin) ? nlohmann::ordered_json(result.margin) : nlohmann::ordered_json(nullptr);
 }
 
 std::string RecogText(const kvrecog::Result& result) {
   std::string text;
   char figures[80];
-  auto line = [&](const char* label, const kvrecog::Candidate& c) {
-    std::snprintf(figures, sizeof figures, " (score %.1f, dictionary %.0f%%)", c.score, 100.0 * c.dictionary);
-    std::string chain = RecogChainText(c.chain);
-    while (!chain.empty() && chain.back() == ' ') chain.pop_back();
-    text += std::string("  ") + label + chain + figures + "\n    " + Preview(c.output) + '\n';
+  auto line = [&](const std::string& label, const kvrecog::Candidate& c, const std::string& extra) {
+    std::snprintf(figures, sizeof figures, " (score %.1f, dictionary %.0f%%", c.score, 100.0 * c.dictionary);
+    text += "  " + label + TrimmedChainText(c.chain) + figures + extra + ")\n    " + Preview(c.output) + '\n';
   };
   const bool apply = result.verdict == kvrecog::Verdict::Apply;
   const bool plain = result.verdict == kvrecog::Verdict::AlreadyReadable && result.candidates.size() == 1 &&
                      result.candidates.front().chain.empty();
   if (plain) return text;
   if (apply) {
-    line("suggestion: ", result.candidates.front());
+    line("recogniser: apply ", result.candidates.front(), ", " + MarginText(result.margin));
   } else {
-    text += std::string("  suggestion: none, ") + kvrecog::VerdictName(result.verdict) +
+    text += std::string("  recogniser: leave as it is, ") + kvrecog::VerdictName(result.verdict) +
             (result.reason.empty() ? "" : " (" + result.reason + ")") + '\n';
   }
   for (std::size_t i = apply ? 1 : 0; i < result.candidates.size(); ++i) {
-    if (!result.candidates[i].chain.empty()) line("alternative: ", result.candidates[i]);
+    if (!result.candidates[i].chain.empty()) line("alternative: ", result.candidates[i], "");
   }
   return text;
 }

@@ -26,8 +26,10 @@ std::string TrimmedChainText(const kvrecog::Chain& chain);
 // The first characters of a Windows-1251 text as one line of UTF-8.
 std::string Preview(std::string_view win1251);
 
-// Adds "verdict", "suggestion" (null unless the verdict is to apply one) and
-// "alternatives" to a detect --json object, after its existing fields.
+// Adds "verdict", "suggestion" (null unless the verdict is to apply one),
+// "alternatives" and "margin" (how far the first reading's score is ahead of
+// the next; null when there is no other) to a detect --json object, after its
+// existing fields. Each candidate has its chain as "steps" too: ["koi->win"].
 void AddRecogJson(nlohmann::ordered_json& j, const kvrecog::Result& result);
 
 // The lines detect prints about the recogniser, UTF-8, each ending in '\n';

@@ -112,8 +112,8 @@ TEST(CliDetect, JsonLineForEachInputCarriesTheEnginesFigures) {
     std::string File, Input, Chain, ChainText, Message;
   };
   const TExpect expected[] = {
-      {koiFile, InCode(win, EncFun::kKoi), "BA", "koi->win  ", "Преобразование: koi—>win  "},
-      {"-", dosText, "CA", "dos->win  ", "Преобразование: dos—>win  "},
+      {koiFile, InCode(win, EncFun::kKoi), "BA", "koi->win", "Преобразование: koi—>win  "},
+      {"-", dosText, "CA", "dos->win", "Преобразование: dos—>win  "},
   };
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(expected[i].File);
@@ -126,7 +126,8 @@ TEST(CliDetect, JsonLineForEachInputCarriesTheEnginesFigures) {
 
     EXPECT_EQ(j.at("file"), expected[i].File);
     EXPECT_EQ(j.at("chain"), expected[i].Chain);
-    EXPECT_EQ(j.at("chain_text"), expected[i].ChainText);
+    EXPECT_EQ(j.at("chain_text"), expected[i].ChainText + "  ");
+    EXPECT_EQ(j.at("steps"), json::array({expected[i].ChainText}));
     EXPECT_EQ(j.at("message"), expected[i].Message);
     EXPECT_EQ(j.at("accepted"), report.Accepted);
     // Bit for bit: the printed digits must read back as the same double.
@@ -136,8 +137,8 @@ TEST(CliDetect, JsonLineForEachInputCarriesTheEnginesFigures) {
     EXPECT_EQ(j.at("lexicon"), report.Result.LexiconLetters);
     EXPECT_EQ(j.at("shaped"), report.Result.ShapedLetters);
     EXPECT_EQ(j.at("cyrillic_count"), EncFun::CyrillicCount);
-    EXPECT_EQ(j.at("coverage"), report.CoverageText);
-    EXPECT_NE(report.CoverageText, "");
+    ASSERT_NE(report.CoverageText, "");
+    EXPECT_EQ(j.at("coverage"), std::stoi(report.CoverageText)) << report.CoverageText;
     EXPECT_EQ(j.at("candidates"), EncFun::CandidatesScored);
     EXPECT_EQ(j.at("best_chain"), EncFun::BestResult.Chain);
     EXPECT_EQ(j.at("stopped"), false);
@@ -154,8 +155,9 @@ TEST(CliDetect, TextWithoutRussianLettersIsReportedNotSearched) {
   EXPECT_EQ(lines[0].at("accepted"), false);
   EXPECT_EQ(lines[0].at("candidates"), 0);
   EXPECT_EQ(lines[0].at("cyrillic_count"), 0);
-  EXPECT_EQ(lines[0].at("coverage"), "");
+  EXPECT_TRUE(lines[0].at("coverage").is_null());
   EXPECT_EQ(lines[0].at("best_chain"), "");
+  EXPECT_EQ(lines[0].at("steps"), json::array());
 
   EXPECT_EQ(RunCli({"detect"}, "").Out, "-: Текст не содержит русских букв\n");
 }
@@ -221,7 +223,7 @@ TEST(CliDetect, DetectionOptionsReachTheRun) {
   ASSERT_EQ(noLexicon.size(), 1u);
   EXPECT_GT(withLexicon[0].at("lexicon").get<int>(), 0);
   EXPECT_EQ(noLexicon[0].at("lexicon"), 0);
-  EXPECT_EQ(noLexicon[0].at("coverage"), "");
+  EXPECT_TRUE(noLexicon[0].at("coverage").is_null());
   EXPECT_EQ(noLexicon[0].at("chain"), "BA");
 }
 

@@ -46,11 +46,13 @@ TEST(CliRecog, DetectJsonKeepsItsFieldsAndAddsTheSuggestionAfterThem) {
   EXPECT_EQ(j.at("verdict"), "apply");
   const json& s = j.at("suggestion");
   EXPECT_EQ(s.at("chain_text"), "koi->win  ");
+  EXPECT_EQ(s.at("steps"), json::array({"koi->win"}));
+  EXPECT_GT(j.at("margin").get<double>(), 0.0);
   EXPECT_DOUBLE_EQ(s.at("dictionary").get<double>(), 1.0);
   EXPECT_EQ(s.at("preview").get<std::string>().rfind("Учтите, что этот файл", 0), 0u);
   ASSERT_TRUE(j.at("alternatives").is_array());
   for (const json& a : j.at("alternatives")) {
-    EXPECT_EQ(a.size(), 4u);
+    EXPECT_EQ(a.size(), 5u);
     EXPECT_LE(a.at("score").get<double>(), s.at("score").get<double>());
   }
 }
@@ -58,7 +60,21 @@ TEST(CliRecog, DetectJsonKeepsItsFieldsAndAddsTheSuggestionAfterThem) {
 TEST(CliRecog, DetectTextShowsTheSuggestion) {
   const auto run = RunCli({"detect"}, Utf8ReadAsWin(kText));
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("  suggestion: utf-8->win  utf-8->win (score"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("  recogniser: apply utf-8->win  utf-8->win (score"), std::string::npos) << run.Out;
+}
+
+// A short text that the classic search finds but does not pass its checks:
+// its line must not read like a refusal of what the recogniser applies.
+TEST(CliRecog, ClassicAndRecogniserVerdictsAreNamedApart) {
+  const auto run = RunCli({"detect"}, InCode("Привет, как дела?", 'B'));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("  classic search: koi->win, below its acceptance checks"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("  recogniser: apply koi->win (score"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("accepted"), std::string::npos) << run.Out;
+
+  // With nothing to compare, there is no margin: null, not a string or an error.
+  const json j = json::parse(RunCli({"detect", "--json"}, "plain ASCII\n").Out);
+  EXPECT_TRUE(j.at("margin").is_null()) << j;
 }
 
 TEST(CliRecog, DecodeBestUndoesWhatClassicCannot) {
