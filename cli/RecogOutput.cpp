@@ -98,7 +98,8 @@ void AddRecogJson(nlohmann::ordered_json& j, const kvrecog::Result& result) {
     if (!result.candidates[i].chain.empty()) alternatives.push_back(CandidateJson(result.candidates[i]));
   }
   j["alternatives"] = alternatives;
-  j["margin"] = std::isfinite(result.margin) ? nlohmann::ordered_json(result.margin) : nlohmann::ordered_json(nullptr);
+  const bool compared = result.candidates.size() > 1 && std::isfinite(result.margin);
+  j["margin"] = compared ? nlohmann::ordered_json(result.margin) : nlohmann::ordered_json(nullptr);
 }
 
 std::string RecogText(const kvrecog::Result& result) {
