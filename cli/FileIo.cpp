@@ -189,6 +189,14 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
   hold_ = holdAll;
   if (path.empty() || path == "-") {
     fd_ = STDOUT_FILENO;
+    // Standard output sent to the end of a regular file can be cut back
+    // instead of held.
+    struct stat st {};
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (hold_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && at == st.st_size) {
+      hold_ = false;
+      truncateAt_ = at;
+    }
     return true;
   }
   // Write through a symbolic link to the file it names, keeping the link.
@@ -241,6 +249,7 @@ bool TOutputStream::Write(std::string_view data, std::string& error) {
 }
 
 bool TOutputStream::Commit(std::string& error) {
+  truncateAt_ = -1;
   if (hold_) {
     hold_ = false;
     const std::string held = std::move(held_);
@@ -281,6 +290,10 @@ bool TOutputStream::Commit(std::string& error) {
 void TOutputStream::Abort() {
   held_ = std::string();
   hold_ = false;
+  if (truncateAt_ >= 0) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd_, truncateAt_);
+    truncateAt_ = -1;
+  }
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
   ownsFd_ = false;
   fd_ = -1;

@@ -39,7 +39,8 @@ class TInputStream {
 // file beside it and renamed over it at Commit, so that it changes only when
 // everything went well. Standard output and devices are written as the pieces
 // come, or, with `holdAll`, kept in memory until Commit, so that a failure
-// on the way writes nothing there either.
+// on the way writes nothing there either; standard output that ends a regular
+// file is written at once and cut back on failure.
 class TOutputStream {
  public:
   TOutputStream() = default;
@@ -63,7 +64,7 @@ class TOutputStream {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool hold_ = false;
-  bool keepMode_ = false;
+  long long truncateAt_ = -1;  // standard output: where to cut a failed output back to
   unsigned mode_ = 0;
   std::string held_;
 };

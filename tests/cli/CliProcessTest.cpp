@@ -358,6 +358,10 @@ TEST(CliBigInput, DecodeConvertsTheWholeInputBlockByBlock) {
     EXPECT_EQ(toFile.Status, 0) << toFile.Err;
     EXPECT_TRUE(ReadFile(folder.File("out.txt")) == IconvConvert(c.Expected, "UTF-8", "CP1251"));
   }
+  // A character found after megabytes were written: standard output is cut back.
+  const TCliRun late = RunCli({"decode", "--to", "koi"}, Times(paragraph, n / 2) + "Café\n");
+  ExpectOneErrorLine(late);
+  EXPECT_NE(late.Err.find("'é' at line 7501, column 4"), std::string::npos) << late.Err;
 }
 
 // Commands that hold the whole input say so when it cannot be held, instead
@@ -370,7 +374,8 @@ TEST(CliBigInput, EndlessInputGivesAClearError) {
   const std::vector<std::string> commands[] = {
       {"detect", "-"},
       {"decode", "--method", "classic"},
-      {"decode", "--to", "koi"},  // standard output cannot be taken back: it is held
+      // A device cannot be taken back: a code page output is held for it.
+      {"decode", "--to", "koi", "-o", "/dev/null"},
   };
   for (const auto& args : commands) {
     SCOPED_TRACE(testing::PrintToString(args));
