@@ -5,7 +5,8 @@
 // Input on standard input: texts, each preceded by its length in decimal and
 // a newline. Output: one line per text, tab-separated:
 //   best verdict, best chain, best output in hex (Windows-1251; the input
-//   itself unless the verdict is "apply"), classic output in hex.
+//   itself unless the verdict is "apply"), classic output in hex, the margin,
+//   the first candidate's chain and output in hex whatever the verdict.
 #include <iostream>
 #include <string>
 
@@ -51,6 +52,14 @@ int main(int argc, char** argv) {
       if (name == "average") settings.minLetterAverage = value;
       if (name == "dictionary") settings.minDictionary = value;
       if (name == "rerank") settings.rerank = static_cast<int>(value);
+      if (name == "invalid") settings.invalidPenalty = value;
+      if (name == "coincidence") settings.utf8Coincidence = value;
+      if (name == "casing") settings.casingPenalty = value;
+      if (name == "capitals") settings.capitalsPenalty = value;
+      if (name == "maxcapitals") settings.maxCapitalsPenalty = value;
+      if (name == "shortaverage") settings.minShortAverage = value;
+      if (name == "marginfloor") settings.marginFloor = value;
+      if (name == "marginshort") settings.marginShort = value;
     }
   }
   std::ios::sync_with_stdio(false);
@@ -63,10 +72,10 @@ int main(int argc, char** argv) {
     std::cin.read(text.data(), static_cast<std::streamsize>(size));
     const kvrecog::Result r = recogniser.Recognise(text);
     if (verbose) {
-      std::cerr << kvrecog::VerdictName(r.verdict) << " (" << r.reason << ")\n";
+      std::cerr << kvrecog::VerdictName(r.verdict) << " (" << r.reason << ") margin " << r.margin << "\n";
       for (const auto& c : r.candidates) {
         std::cerr << "  " << c.score << " letters " << c.letterScore << " dict " << c.dictionary << " ["
-                  << c.wordLetters << "] " << kvrecog::ChainText(c.chain) << " | " << Hex(c.output.substr(0, 40)) << '\n';
+                  << c.wordLetters << "] casing " << c.casingFaults << " " << kvrecog::ChainText(c.chain) << " | " << Hex(c.output.substr(0, 40)) << '\n';
       }
     }
     const bool apply = r.verdict == kvrecog::Verdict::Apply;
@@ -77,7 +86,9 @@ int main(int argc, char** argv) {
     }
     std::cout << kvrecog::VerdictName(r.verdict) << '\t'
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
-              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(classicOut) << '\n';
+              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(classicOut) << '\t' << r.margin << '\t'
+              << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
+              << (r.candidates.empty() ? std::string() : Hex(r.candidates.front().output)) << '\n';
     std::cout.flush();
   }
   return 0;

@@ -38,9 +38,8 @@ bool IsSpace(std::uint8_t b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 }  // namespace
 
 std::uint8_t SymbolOfByte(std::uint8_t b) {
-  if (b >= 0xC0) return static_cast<std::uint8_t>(kFirstLetter + (b - 0xC0));
-  if (b == 0xA8) return kFirstLetter + 64;
-  if (b == 0xB8) return kFirstLetter + 65;
+  if (b >= 0xC0) return static_cast<std::uint8_t>(kFirstLetter + ((b - 0xC0) & 0x1F));
+  if (b == 0xA8 || b == 0xB8) return kFirstLetter + 32;
   return SignClass(b);
 }
 

@@ -1,4 +1,5 @@
-// A letter-trigram model of Russian in Windows-1251 that keeps letter case.
+// A letter-trigram model of Russian in Windows-1251. Letter case is folded:
+// capitals are letters like any other, and their casing is judged apart.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,8 @@
 namespace kvrecog {
 
 // Symbols of the model. A run of bytes below 0x80 is one symbol: kSpace when
-// it holds white space, kAscii otherwise. Each Russian letter of either case
-// is a symbol of its own; other high bytes fall into classes.
+// it holds white space, kAscii otherwise. Each Russian letter is a symbol of
+// its own, the same for both cases; other high bytes fall into classes.
 inline constexpr std::uint8_t kSpace = 0;
 inline constexpr std::uint8_t kAscii = 1;
 inline constexpr std::uint8_t kDash = 2;       // – —
@@ -19,8 +20,9 @@ inline constexpr std::uint8_t kNoBreak = 6;    // no-break space
 inline constexpr std::uint8_t kRareSign = 7;   // € ‰ † ‡ ‹ › • ™ § © ® ° ± ·
 inline constexpr std::uint8_t kOtherHigh = 8;  // letters of other alphabets, other signs
 inline constexpr std::uint8_t kUkrainian = 9;  // І і Ї ї Є є Ґ ґ
-inline constexpr std::uint8_t kFirstLetter = 10;  // А (0xC0) .. я (0xFF), then Ё, ё
-inline constexpr int kSymbolCount = kFirstLetter + 66;
+inline constexpr std::uint8_t kFirstLetter = 10;  // а .. я, then ё (either case)
+inline constexpr int kLetterSymbols = 33;
+inline constexpr int kSymbolCount = kFirstLetter + kLetterSymbols;
 
 // The symbol of a Windows-1251 byte 0x80..0xFF.
 std::uint8_t SymbolOfByte(std::uint8_t b);

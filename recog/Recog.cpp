@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
-
-#include "Unicode.h"
 
 #include "LetterModel.h"
 #include "Utf8.h"
@@ -24,6 +23,10 @@ constexpr std::size_t kMaxCandidates = 5;
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.
 constexpr std::size_t kShortText = 12;
+// The token of a character that Windows-1251 lacks (the bytes hold '?' there).
+constexpr std::uint8_t kKeptToken = 2;
+// Bytes whose casing decides between readings that differ only in case.
+constexpr std::size_t kCasingScan = 256;
 
 bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
@@ -37,6 +40,82 @@ bool IsUkrainianOnly(std::uint8_t b) {
 // ы ъ э ё and their capitals: Russian letters that Ukrainian lacks.
 bool IsRussianOnly(std::uint8_t b) {
   return b == 0xFB || b == 0xDB || b == 0xFA || b == 0xDA || b == 0xFD || b == 0xDD || b == 0xB8 || b == 0xA8;
+}
+
+bool IsCyrillic1251(std::uint8_t b) { return IsRussianLetter(b) || IsUkrainianOnly(b); }
+
+// The small letter of a Windows-1251 letter; other bytes as they are.
+std::uint8_t Lower1251(std::uint8_t b) {
+  if (b >= 0xC0 && b <= 0xDF) return static_cast<std::uint8_t>(b + 0x20);
+  switch (b) {
+    case 0xA8: return 0xB8;
+    case 0xB2: return 0xB3;
+    case 0xAF: return 0xBF;
+    case 0xAA: return 0xBA;
+    case 0xA5: return 0xB4;
+    default: return b;
+  }
+}
+
+// Letter classes of a byte for CasingOf.
+constexpr std::uint8_t kNotLetter = 0, kSmall = 1, kCapital = 2;
+
+std::uint8_t LetterClass(std::uint8_t b) {
+  if (!IsCyrillic1251(b)) return kNotLetter;
+  return IsUpper1251(b) ? kCapital : kSmall;
+}
+
+// The casing of the words of two or more Cyrillic letters of `p`, with the
+// class of each byte from `cls`.
+Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls) {
+  Casing casing;
+  std::size_t i = 0;
+  while (i < n) {
+    if (cls[p[i]] == kNotLetter) {
+      ++i;
+      continue;
+    }
+    const bool firstUpper = cls[p[i]] == kCapital;
+    bool restUpper = true, restLower = true;
+    std::size_t length = 1;
+    for (++i; i < n && cls[p[i]] != kNotLetter; ++i, ++length) {
+      const bool upper = cls[p[i]] == kCapital;
+      restUpper = restUpper && upper;
+      restLower = restLower && !upper;
+    }
+    if (length < 2 || restLower) continue;
+    if (restUpper && firstUpper) {
+      ++casing.capitalWords;
+    } else {
+      ++casing.faults;
+    }
+  }
+  return casing;
+}
+
+// The Cyrillic letters of a reading, case folded: what tells readings apart.
+std::string FoldedLetters(std::string_view output) {
+  std::string letters;
+  const std::size_t n = std::min(output.size(), kMaxAnalysed);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<std::uint8_t>(output[i]);
+    if (IsCyrillic1251(b)) letters.push_back(static_cast<char>(Lower1251(b)));
+  }
+  return letters;
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower1251(static_cast<std::uint8_t>(a[i])) != Lower1251(static_cast<std::uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Characters that no sensible text holds: C1 controls, private use, the
+// replacement character and non-characters.
+bool IsImplausible(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFFFD || c == 0xFFFE || c == 0xFFFF;
 }
 
 // Most high bytes stand in words that also hold ASCII letters: café, Müller.
@@ -137,20 +216,29 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(base.bytes.data());
   const std::size_t size = std::min(base.bytes.size(), kMaxAnalysed);
 
-  // Tokens: high bytes as they are, a run of low bytes as kSpace or kAscii,
-  // so that every permutation maps tokens to model symbols through one table.
+  // Tokens: high bytes as they are, a run of low bytes as kSpace or kAscii
+  // and a character that Windows-1251 lacks as kKeptToken, so that every
+  // permutation maps tokens to model symbols through one table.
   tokens_.clear();
   tokens_.push_back(kSpace);  // the start of a text: its first symbol is scored too
   tokens_.push_back(kSpace);
   std::array<std::uint32_t, 128> counts{};
+  std::size_t k = 0;
   for (std::size_t i = 0; i < size;) {
+    if (k < base.kept.size() && base.kept[k].at == i) {
+      tokens_.push_back(kKeptToken);
+      ++k;
+      ++i;
+      continue;
+    }
     if (text[i] >= 0x80) {
       ++counts[text[i] - 0x80u];
       tokens_.push_back(text[i++]);
       continue;
     }
+    const std::size_t stop = k < base.kept.size() ? std::min<std::size_t>(size, base.kept[k].at) : size;
     bool spaced = false;
-    for (; i < size && text[i] < 0x80; ++i) {
+    for (; i < stop && text[i] < 0x80; ++i) {
       spaced = spaced || text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r');
     }
     const std::uint8_t t = spaced ? kSpace : kAscii;
@@ -185,25 +273,76 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     if (counts[b] != 0) present[presentCount++] = static_cast<std::uint8_t>(b);
   }
 
-  // Permutations that agree on the bytes present give the same reading: keep
-  // the first, which has the shortest chain.
+  // Permutations that agree on the symbols of the bytes present give the
+  // same reading, whatever the letter case: keep the first, which has the
+  // shortest chain, unless a longer one makes up for its length by a better
+  // casing. The text as it stands keeps its place, but a reading that mends
+  // all of its mixed-case words (Mac Cyrillic's я read as Windows-1251's Я:
+  // "длЯ") is scored beside it.
   const PermutationSet& set = Permutations();
   const std::size_t n = set.perms.size();
   std::size_t slots = 1;
   while (slots < 2 * n) slots <<= 1;
   hashSlots_.assign(slots, 0);
+  slotUnique_.resize(slots);
   unique_.clear();
+  uniqueCost_.clear();
+  // What a permutation's chain and casing cost, the same for all of a group.
+  auto chainPenalty = [&](std::size_t p) {
+    const int conversions = base.conversions + set.lengths[p];
+    // Reading a text in the code page it was written in is the commonest fix of all.
+    const bool reading = conversions == 1 && set.lengths[p] == 1 && set.chains[p][0].to == 'A';
+    return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
+  };
+  auto casingCost = [&](const Casing& c) {
+    return settings_.casingPenalty * c.faults +
+           std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty);
+  };
+  std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
+  int standingFaults = -1;
   const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
   for (std::size_t p = 0; p < tried; ++p) {
     const auto& sym = set.symbols[p];
     std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t k = 0; k < presentCount; ++k) h = (h ^ sym[present[k]]) * 1099511628211ull;
+    for (std::size_t j = 0; j < presentCount; ++j) h = (h ^ sym[present[j]]) * 1099511628211ull;
     h |= 1;
     std::size_t s = static_cast<std::size_t>(h) & (slots - 1);
     while (hashSlots_[s] != 0 && hashSlots_[s] != h) s = (s + 1) & (slots - 1);
-    if (hashSlots_[s] == h) continue;
-    hashSlots_[s] = h;
-    unique_.push_back(static_cast<std::uint32_t>(p));
+    if (hashSlots_[s] != h) {
+      hashSlots_[s] = h;
+      slotUnique_[s] = static_cast<std::uint32_t>(unique_.size());
+      unique_.push_back(static_cast<std::uint32_t>(p));
+      uniqueCost_.push_back(-1.0f);
+      continue;
+    }
+    const std::uint32_t u = slotUnique_[s];
+    if (unique_[u] == 0) {
+      if (standingFaults < 0) standingFaults = PermCasing(base, 0).faults;
+      if (standingFaults == 0) continue;
+      const Casing casing = PermCasing(base, static_cast<std::uint32_t>(p));
+      const float cost = static_cast<float>(chainPenalty(p) + casingCost(casing));
+      if (casing.faults != 0 || (mended != 0 && cost >= uniqueCost_[mended])) continue;
+      if (mended == 0) {
+        mended = unique_.size();
+        unique_.push_back(static_cast<std::uint32_t>(p));
+        uniqueCost_.push_back(cost);
+      } else {
+        unique_[mended] = static_cast<std::uint32_t>(p);
+        uniqueCost_[mended] = cost;
+      }
+      continue;
+    }
+    // Longer chains cost more: only a better casing can make up for that.
+    if (uniqueCost_[u] < 0.0f) {
+      uniqueCost_[u] = static_cast<float>(chainPenalty(unique_[u]) + casingCost(PermCasing(base, unique_[u])));
+    }
+    const double penalty = chainPenalty(p);
+    if (penalty >= uniqueCost_[u]) continue;
+    const float cost = static_cast<float>(penalty + casingCost(PermCasing(base, static_cast<std::uint32_t>(p))));
+    if (cost < uniqueCost_[u]) {
+      unique_[u] = static_cast<std::uint32_t>(p);
+      uniqueCost_[u] = cost;
+    }
   }
 
   // Too many to score in full: keep those whose letter frequencies fit best.
@@ -214,8 +353,8 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     for (std::size_t u = 1; u < unique_.size(); ++u) {
       const auto& sym = set.symbols[unique_[u]];
       float sum = 0.0f;
-      for (std::size_t k = 0; k < presentCount; ++k) {
-        sum += static_cast<float>(counts[present[k]]) * model.LogUnigram(sym[present[k]]);
+      for (std::size_t j = 0; j < presentCount; ++j) {
+        sum += static_cast<float>(counts[present[j]]) * model.LogUnigram(sym[present[j]]);
       }
       unigram_[unique_[u]] = sum;
     }
@@ -228,24 +367,29 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   std::array<std::uint8_t, 256> map{};
   map[kSpace] = kSpace;
   map[kAscii] = kAscii;
+  map[kKeptToken] = kOtherHigh;
   const std::size_t m = t1_.size();
   for (std::uint32_t p : unique_) {
     std::copy(set.symbols[p].begin(), set.symbols[p].end(), map.begin() + 128);
     float sum = 0.0f;
-    for (std::size_t k = 0; k < m; ++k) {
-      const int key = (map[t1_[k]] * kSymbolCount + map[t2_[k]]) * kSymbolCount + map[t3_[k]];
-      sum += weight_[k] * table[key];
+    for (std::size_t j = 0; j < m; ++j) {
+      const int key = (map[t1_[j]] * kSymbolCount + map[t2_[j]]) * kSymbolCount + map[t3_[j]];
+      sum += weight_[j] * table[key];
     }
     const int conversions = base.conversions + set.lengths[p];
-    // Reading a text in the code page it was written in is the commonest fix of all.
-    const bool reading = conversions == 1 && set.lengths[p] == 1 && set.chains[p][0].to == 'A';
-    const double penalty = reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
-    const double letterScore = static_cast<double>(sum) - penalty - settings_.missingPenalty * base.missing;
-    // NaN marks a text too short to judge by its average.
-    const double average = tokens_.size() < kShortText ? std::nan("") : static_cast<double>(sum) / trigramCount;
-    pool_.push_back({letterScore, average, static_cast<std::uint32_t>(baseIndex), p,
+    const double letterScore = static_cast<double>(sum) - chainPenalty(p) - base.penalty;
+    const double average = static_cast<double>(sum) / trigramCount;
+    pool_.push_back({letterScore, average, tokens_.size() < kShortText, static_cast<std::uint32_t>(baseIndex), p,
                      conversions});
   }
+}
+
+Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
+  const HighPermutation& high = Permutations().perms[perm];
+  std::array<std::uint8_t, 256> cls{};
+  for (std::size_t b = 0; b < 128; ++b) cls[128 + b] = LetterClass(high[b]);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(base.bytes.data());
+  return CasingOf(p, std::min(base.bytes.size(), kCasingScan), cls);
 }
 
 void Recogniser::CheckWords(Candidate& c) const {
@@ -270,7 +414,13 @@ void Recogniser::CheckWords(Candidate& c) const {
   }
   c.wordLetters = letters;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
-  c.score = c.letterScore + settings_.dictionaryBonus * known;
+  static const std::array<std::uint8_t, 256> cls = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) t[b] = LetterClass(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  c.casingFaults = CasingOf(p, n, cls).faults;
+  c.score = c.letterScore + settings_.dictionaryBonus * known - settings_.casingPenalty * c.casingFaults;
 }
 
 Result Recogniser::Recognise(std::string_view bytes) {
@@ -283,6 +433,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     result.candidates.push_back(std::move(same));
     result.verdict = Verdict::AlreadyReadable;
     result.reason = "no byte beyond ASCII";
+    result.margin = std::numeric_limits<double>::infinity();
     return result;
   }
 
@@ -293,30 +444,46 @@ Result Recogniser::Recognise(std::string_view bytes) {
     if (bases_.size() <= used) bases_.emplace_back();
     Base& b = bases_[used++];
     b.bytes.clear();
+    b.kept.clear();
     b.prefix = std::move(prefix);
     b.conversions = conversions;
-    b.missing = 0;
+    b.penalty = 0.0;
     return b;
   };
+  // What a decoded reading costs for the characters it could not write in Windows-1251.
+  auto keptCost = [this](const std::vector<KeptChar>& kept) {
+    double cost = 0.0;
+    for (const KeptChar& k : kept) {
+      if (IsImplausible(k.c)) cost += settings_.missingPenalty;
+    }
+    return cost;
+  };
   addBase({}, 0).bytes.assign(bytes);
-  bool utf8 = false;
-  bool utf8Western = false;
   decoded_[0].clear();
-  if (DecodeUtf8(bytes, decoded_[0])) {
-    utf8 = true;
+  const Utf8Counts utf8Counts = DecodeUtf8Lenient(bytes, decoded_[0]);
+  const bool strictUtf8 = utf8Counts.invalid == 0;
+  // A few bad bytes among many good sequences (a cut file, a stray byte) do
+  // not make UTF-8 an 8-bit code page; they are kept as they are.
+  const bool utf8 = strictUtf8 || (utf8Counts.multibyte >= 2 && utf8Counts.multibyte >= 4 * utf8Counts.invalid);
+  bool utf8Western = false;
+  if (utf8) {
     utf8Western = IsWesternEuropeanText(decoded_[0]);
+    // 8-bit text rarely forms valid UTF-8: each sequence is a coincidence.
+    bases_[0].penalty = settings_.utf8Coincidence * static_cast<double>(utf8Counts.multibyte);
     // Reading UTF-8 as UTF-8 is no wrong conversion: it costs nothing.
     Base& b = addBase({{StepKind::Utf8, 0, 0}}, 0);
-    b.missing = EncodeCodePage(decoded_[0], 'A', b.bytes);
+    EncodeCodePageKeeping(decoded_[0], 'A', b.bytes, b.kept);
+    b.penalty = keptCost(b.kept) + settings_.invalidPenalty * static_cast<double>(utf8Counts.invalid);
     std::string layer;
-    for (int x = 0; x < 5; ++x) {
+    for (int x = 0; x < 5 && strictUtf8; ++x) {
       const char cx = static_cast<char>('A' + x);
       layer.clear();
       if (EncodeCodePage(decoded_[0], cx, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
       decoded_[1].clear();
       DecodeUtf8(layer, decoded_[1]);
       Base& b1 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8, 0, 0}}, 1);
-      b1.missing = EncodeCodePage(decoded_[1], 'A', b1.bytes);
+      EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
+      b1.penalty = keptCost(b1.kept);
       for (int y = 0; y < 5; ++y) {
         const char cy = static_cast<char>('A' + y);
         layer.clear();
@@ -324,21 +491,18 @@ Result Recogniser::Recognise(std::string_view bytes) {
         decoded_[2].clear();
         DecodeUtf8(layer, decoded_[2]);
         Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
-        b2.missing = EncodeCodePage(decoded_[2], 'A', b2.bytes);
+        EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
+        b2.penalty = keptCost(b2.kept);
       }
     }
   }
 
   // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
   pool_.clear();
-  std::size_t multibyte = 0;
-  for (char32_t c : decoded_[0]) {
-    if (c >= 0x80) ++multibyte;
-  }
-  rawReadingOnly_ = utf8 && multibyte >= kLongUtf8;
+  rawReadingOnly_ = utf8 && utf8Counts.multibyte >= kLongUtf8;
   for (std::size_t b = 0; b < used; ++b) ScoreBase(b);
 
-  // The best by the letter model, as distinct outputs, then re-ranked by the dictionary.
+  // The best by the letter model, as distinct readings, then re-ranked by the dictionary.
   const PermutationSet& set = Permutations();
   auto better = [](const Scored& a, const Scored& b) {
     if (a.letterScore != b.letterScore) return a.letterScore > b.letterScore;
@@ -365,66 +529,103 @@ Result Recogniser::Recognise(std::string_view bytes) {
     return c;
   };
 
-  std::vector<Candidate> ranked;
-  std::vector<double> averages;
-  const Scored* identity = nullptr;
+  // The text as it stands: the bytes themselves, or the decoded text of UTF-8.
+  const Scored* standing = nullptr;
   for (const Scored& s : pool_) {
-    if (s.base == 0 && s.perm == 0) identity = &s;
+    if (s.perm == 0 && s.base == (utf8 ? 1u : 0u)) standing = &s;
   }
+  struct Ranked {
+    Candidate c;
+    const Scored* s;
+  };
+  std::vector<Ranked> ranked;
   for (std::size_t i = 0; i < head && ranked.size() < wanted; ++i) {
     Candidate c = materialise(pool_[i]);
-    if (std::any_of(ranked.begin(), ranked.end(), [&](const Candidate& r) { return r.output == c.output; })) continue;
-    ranked.push_back(std::move(c));
-    averages.push_back(pool_[i].average);
+    // Readings that differ only in case are one, unless the later mends the casing.
+    if (std::any_of(ranked.begin(), ranked.end(), [&](const Ranked& r) {
+          return r.c.casingFaults <= c.casingFaults && SameFolded(r.c.output, c.output);
+        })) {
+      continue;
+    }
+    ranked.push_back({std::move(c), &pool_[i]});
   }
-  std::vector<std::size_t> order(ranked.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (ranked[a].score != ranked[b].score) return ranked[a].score > ranked[b].score;
-    return ranked[a].conversions < ranked[b].conversions;
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.c.score != b.c.score) return a.c.score > b.c.score;
+    return a.c.conversions < b.c.conversions;
   });
+  auto atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
+  if (atStanding == ranked.end()) {
+    ranked.push_back({materialise(*standing), standing});
+    atStanding = ranked.end() - 1;
+  }
 
-  const Candidate identityCandidate = materialise(*identity);
-  // A text of a word or two is too short for its average to say anything.
-  auto looksRussian = [this](const Candidate& c, double average) {
-    return std::isnan(average) || average >= settings_.minLetterAverage ||
-           (c.wordLetters > 0 && c.dictionary >= settings_.minDictionary);
+  auto looksRussian = [this](const Ranked& r) {
+    if (FoldedLetters(r.c.output).empty()) return false;
+    if (r.c.wordLetters > 0 && r.c.dictionary >= settings_.minDictionary) return true;
+    return r.s->average >= (r.s->shortText ? settings_.minShortAverage : settings_.minLetterAverage);
   };
-  const std::size_t top = order.front();
-  Candidate best = ranked[top];
-  const double bestAverage = averages[top];
+  const Ranked& best = ranked.front();
+  const std::string bestLetters = FoldedLetters(best.c.output);
+  // The lead over the next reading with other letters.
+  const Ranked* rival = nullptr;
+  for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
+    if (FoldedLetters(ranked[i].c.output) != bestLetters) rival = &ranked[i];
+  }
+  result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();
+  const double required =
+      settings_.marginFloor + settings_.marginShort / static_cast<double>(std::max<std::size_t>(1, bestLetters.size()));
 
-  auto leaveAlone = [&](Verdict v, const char* why) {
+  // A reading with the standing text's letters changes nothing worth a
+  // conversion (capitals, a sign): the text as it stands wins.
+  const bool sameLetters = bestLetters == FoldedLetters(atStanding->c.output);
+  const bool bestIsStanding = best.s == standing || (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
+                                                                 : !utf8 && best.c.letterScore <= standing->letterScore);
+  bool standingFirst = false;
+  auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
-    result.reason = why;
+    result.reason = std::move(why);
+    standingFirst = v == Verdict::AlreadyReadable;
   };
-  const bool bestIsIdentity = best.chain.empty();
   if ((utf8 && utf8Western) || (!utf8 && IsWesternEuropean8(bytes))) {
-    leaveAlone(Verdict::NoConfidentConversion, "Western European text");
-  } else if (!utf8 && IsUkrainian1251(bytes)) {
+    leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
+  } else if (IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
-  } else if (bestIsIdentity || best.letterScore <= identity->letterScore) {
-    if (looksRussian(identityCandidate, identity->average)) {
+  } else if (bestIsStanding) {
+    if (utf8 && looksRussian(*atStanding)) {
+      // Russian UTF-8 is written in Windows-1251 for the window; its text is the input itself.
+      result.verdict = Verdict::Apply;
+      standingFirst = true;
+    } else if (utf8) {
+      leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
+    } else if (looksRussian(*atStanding)) {
       leaveAlone(Verdict::AlreadyReadable, "the text reads as Russian already");
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
-  } else if (!looksRussian(best, bestAverage)) {
-    leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
+  } else if (!looksRussian(best)) {
+    if (utf8) {
+      leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
+    } else {
+      leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
+    }
+  } else if (result.margin < required) {
+    std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
+    while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();
+    std::string preview = Win1251ToText(std::string_view(rival->c.output).substr(0, 40), {});
+    char figures[64];
+    std::snprintf(figures, sizeof figures, " is within %.1f of it (%.1f needed)", result.margin, required);
+    leaveAlone(Verdict::NoConfidentConversion, "too close to call: " + alternative + " (\"" + preview + "\")" + figures);
   } else {
     result.verdict = Verdict::Apply;
   }
 
-  for (std::size_t i = 0; i < order.size() && result.candidates.size() < kMaxCandidates; ++i) {
-    result.candidates.push_back(std::move(ranked[order[i]]));
+  if (standingFirst && atStanding != ranked.begin()) std::rotate(ranked.begin(), atStanding, atStanding + 1);
+  for (std::size_t i = 0; i < ranked.size() && result.candidates.size() < kMaxCandidates; ++i) {
+    Candidate& c = ranked[i].c;
+    c.text = c.chain.empty() ? std::string(bytes) : Win1251ToText(c.output, bases_[ranked[i].s->base].kept);
+    result.candidates.push_back(std::move(c));
   }
   result.utf8Input = utf8;
-  result.margin = result.candidates.size() > 1 ? result.candidates[0].score - result.candidates[1].score
-                                               : std::numeric_limits<double>::infinity();
-  for (Candidate& c : result.candidates) {
-    // Lossless only for readings of the bytes themselves so far.
-    c.text = c.chain.empty() ? std::string(bytes) : EncFun::Win1251ToUtf8(c.output);
-  }
   return result;
 }
 
@@ -450,28 +651,60 @@ std::string ChainText(const Chain& chain) {
   return out;
 }
 
-bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out) {
+namespace {
+
+// Applies a chain, keeping beside the Windows-1251 bytes the characters they lack.
+bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& out, std::vector<KeptChar>& kept) {
   out.assign(bytes);
+  kept.clear();
   std::vector<char32_t> cps;
   for (const Step& s : chain) {
     switch (s.kind) {
       case StepKind::Table:
       case StepKind::Standard: {
+        // Characters kept beside the bytes sit on low bytes, which no table moves.
         const std::uint8_t* t = StepTable(s);
         for (char& ch : out) ch = static_cast<char>(t[static_cast<std::uint8_t>(ch)]);
         break;
       }
-      case StepKind::Utf8:
       case StepKind::Utf8Layer: {
         cps.clear();
-        if (!DecodeUtf8(out, cps)) return false;
+        if (!kept.empty() || !DecodeUtf8(out, cps)) return false;
         std::string next;
-        EncodeCodePage(cps, s.kind == StepKind::Utf8 ? 'A' : s.from, next);
+        if (EncodeCodePage(cps, s.from, next) != 0) return false;
+        out = std::move(next);
+        break;
+      }
+      case StepKind::Utf8: {
+        if (!kept.empty()) return false;
+        cps.clear();
+        DecodeUtf8Lenient(out, cps);
+        std::string next;
+        EncodeCodePageKeeping(cps, 'A', next, kept);
         out = std::move(next);
         break;
       }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out) {
+  std::vector<KeptChar> kept;
+  return ApplyChainKeeping(bytes, chain, out, kept);
+}
+
+bool ApplyChainText(std::string_view bytes, const Chain& chain, std::string& text) {
+  if (chain.empty()) {
+    text.assign(bytes);
+    return true;
+  }
+  std::string out;
+  std::vector<KeptChar> kept;
+  if (!ApplyChainKeeping(bytes, chain, out, kept)) return false;
+  text = Win1251ToText(out, kept);
   return true;
 }
 

@@ -14,8 +14,15 @@
 
 #include "Dictionary.h"
 #include "Permutations.h"
+#include "Utf8.h"
 
 namespace kvrecog {
+
+// How the words of two or more Cyrillic letters of a text are cased.
+struct Casing {
+  int faults = 0;        // words neither all small, all capitals nor Capitalised ("пРИВЕТ")
+  int capitalWords = 0;  // words all in capitals
+};
 
 // Steps applied to the input bytes, first to last. The result is Windows-1251.
 using Chain = std::vector<Step>;
@@ -32,6 +39,7 @@ struct Candidate {
   double dictionary = 0.0;   // share of the letters of the Russian words checked that the dictionary knows, 0..1
   int wordLetters = 0;       // letters of the Russian words checked (0: no word to check)
   int conversions = 0;       // steps that count as conversions
+  int casingFaults = 0;      // words whose letters are neither all small, all capitals nor Capitalised
 };
 
 enum class Verdict {
@@ -42,13 +50,15 @@ enum class Verdict {
 
 struct Result {
   Verdict verdict = Verdict::NoConfidentConversion;
-  // Up to five distinct outputs, best first. With Apply the first is the one
-  // to apply; otherwise the text stays and these are only suggestions.
+  // Up to five distinct readings, best first. With Apply the first is the one
+  // to apply; with AlreadyReadable the first is the text as it stands (its
+  // `text` the input bytes); otherwise the text stays and these are only
+  // suggestions. Readings that differ only in letter case count as one.
   std::vector<Candidate> candidates;
   // Why the text was left alone, in English; empty with Apply.
   std::string reason;
-  // How far the first candidate's score is ahead of the next distinct
-  // reading's (natural-log units); infinity when there is no other reading.
+  // How far the first candidate's score is ahead of the next reading with
+  // other letters (natural-log units); infinity when there is none.
   double margin = 0.0;
   // Whether the input was read as UTF-8 (perhaps with a few invalid bytes).
   bool utf8Input = false;
@@ -59,9 +69,23 @@ struct RecogSettings {
   double conversionPenalty = 5.0;  // per conversion
   double readingPenalty = 2.0;     // instead, for a text simply read in another code page (x->win)
   double dictionaryBonus = 2.0;    // per letter in a dictionary word
-  double missingPenalty = 20.0;    // per character that UTF-8 decoding could not write in Windows-1251
+  double missingPenalty = 20.0;    // per control, private or replacement character that UTF-8 decoding met
+  double invalidPenalty = 4.0;     // per run of bytes that a text read as UTF-8 keeps raw
+  double utf8Coincidence = 4.0;    // per valid multibyte sequence, for reading UTF-8 as an 8-bit code page
+  double casingPenalty = 7.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
+  // Between readings that differ only in case: per word in capitals, and at
+  // most in all, so that a longer chain that gives small letters wins only
+  // by one conversion or so.
+  double capitalsPenalty = 3.0;
+  double maxCapitalsPenalty = 7.0;
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
+  double minShortAverage = -4.5;   // the same for a text too short to judge by minLetterAverage
   double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway
+  // A conversion is applied only when its lead over the next reading is at
+  // least marginFloor + marginShort / (its Cyrillic letters): the less text,
+  // the clearer the lead must be. Otherwise the text is left alone.
+  double marginFloor = 1.0;
+  double marginShort = 40.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   int maxCheckedWords = 40;        // words looked up per candidate
 };
@@ -84,18 +108,22 @@ class Recogniser {
   struct Base {
     std::string bytes;
     Chain prefix;  // the UTF-8 steps that led from the input to `bytes`
+    std::vector<KeptChar> kept;  // characters that Windows-1251 lacks, beside `bytes`
     int conversions = 0;
-    int missing = 0;  // characters that Windows-1251 could not hold
+    double penalty = 0.0;  // what the reading itself costs, besides its conversions
   };
   struct Scored {
     double letterScore;
-    double average;  // model log-probability per symbol; NaN for a text too short to say
+    double average;  // model log-probability per symbol
+    bool shortText;  // too short for its average to say much
     std::uint32_t base;
     std::uint32_t perm;
     int conversions;
   };
   void ScoreBase(std::size_t baseIndex);
   void CheckWords(Candidate& c) const;
+  // The casing of (the start of) a base read through a permutation.
+  Casing PermCasing(const Base& base, std::uint32_t perm) const;
 
   Dictionary dictionary_;
   RecogSettings settings_;
@@ -109,6 +137,8 @@ class Recogniser {
   std::vector<std::uint32_t> unique_;
   std::vector<float> unigram_;
   std::vector<std::uint64_t> hashSlots_;
+  std::vector<std::uint32_t> slotUnique_;
+  std::vector<float> uniqueCost_;
   std::vector<char32_t> decoded_[3];
   bool rawReadingOnly_ = false;
 };
@@ -120,9 +150,15 @@ class Recogniser {
 std::string ChainText(const Chain& chain);
 std::string StepText(const Step& step);
 
-// Applies a chain to bytes step by step, the plain way. Returns false when a
-// UTF-8 step meets bytes that are not UTF-8.
+// Applies a chain to bytes step by step, the plain way, into Windows-1251
+// ('?' for a character it lacks). The last UTF-8 step keeps going over bytes
+// that are not UTF-8 (each becomes '?'); returns false when an earlier one,
+// undoing a layer, meets them or a character that its code page lacks.
 bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out);
+
+// The same, into UTF-8 with every character kept and bytes that were not
+// UTF-8 kept as they came; for an empty chain, the bytes themselves.
+bool ApplyChainText(std::string_view bytes, const Chain& chain, std::string& text);
 
 const char* VerdictName(Verdict v);  // "apply", "already readable", "no confident conversion"
 

@@ -7,7 +7,8 @@
 namespace kvrecog::data {
 
 // Letter-trigram counts: kTrigramEntries pairs (key delta, count), keys
-// ascending, key = (a * 76 + b) * 76 + c over the symbols of LetterModel.
+// ascending, key = (a * 43 + b) * 43 + c over the symbols of LetterModel
+// (kSymbolCount of them).
 extern const std::size_t kTrigramEntries;
 extern const std::uint32_t kTrigramPacked[];
 

@@ -10,15 +10,19 @@ namespace kvrecog {
 namespace {
 
 // Reverse maps of the code pages over the Basic Multilingual Plane, built once.
+// A byte that a code page leaves undefined is also the C1 control of the
+// same number, the character Windows reads it as.
 struct ReverseMaps {
   std::array<std::array<std::uint8_t, 65536>, 5> byteOf{};  // 0: none
   ReverseMaps() {
     for (int code = 0; code < 5; ++code) {
+      auto& of = byteOf[static_cast<std::size_t>(code)];
       for (int i = 0; i < 128; ++i) {
-        char16_t u = data::kCodePageChars[code][i];
-        if (u != 0 && byteOf[static_cast<std::size_t>(code)][u] == 0) {
-          byteOf[static_cast<std::size_t>(code)][u] = static_cast<std::uint8_t>(0x80 + i);
-        }
+        const char16_t u = data::kCodePageChars[code][i];
+        if (u != 0 && of[u] == 0) of[u] = static_cast<std::uint8_t>(0x80 + i);
+      }
+      for (int i = 0; i < 128; ++i) {
+        if (data::kCodePageChars[code][i] == 0 && of[0x80 + i] == 0) of[0x80 + i] = static_cast<std::uint8_t>(0x80 + i);
       }
     }
   }
@@ -67,6 +71,53 @@ bool DecodeUtf8(std::string_view bytes, std::vector<char32_t>& out) {
   return true;
 }
 
+Utf8Counts DecodeUtf8Lenient(std::string_view bytes, std::vector<char32_t>& out) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  Utf8Counts counts;
+  bool inBad = false;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t b = p[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      inBad = false;
+      continue;
+    }
+    std::size_t extra = 0;
+    char32_t c = 0;
+    char32_t min = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1; c = b & 0x1Fu; min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2; c = b & 0x0Fu; min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3; c = b & 0x07u; min = 0x10000;
+    }
+    bool ok = extra != 0 && i + extra < n;
+    for (std::size_t k = 1; ok && k <= extra; ++k) {
+      const std::uint8_t t = p[i + k];
+      ok = (t & 0xC0u) == 0x80u;
+      c = (c << 6) | (t & 0x3Fu);
+    }
+    ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    if (ok) {
+      out.push_back(c);
+      ++counts.multibyte;
+      i += extra + 1;
+      inBad = false;
+      continue;
+    }
+    // One byte at a time: the next may start a valid sequence.
+    if (!inBad) ++counts.invalid;
+    inBad = true;
+    out.push_back(0xDC00 + b);
+    ++i;
+  }
+  return counts;
+}
+
 bool IsUtf8WithNonAscii(std::string_view bytes) {
   bool high = false;
   for (char ch : bytes) {
@@ -83,7 +134,9 @@ bool IsUtf8WithNonAscii(std::string_view bytes) {
 
 void AppendUtf8(std::string& out, char32_t c) {
   auto put = [&out](char32_t v) { out.push_back(static_cast<char>(static_cast<std::uint8_t>(v))); };
-  if (c < 0x80) {
+  if (IsEscapedByte(c)) {
+    put(c - 0xDC00);
+  } else if (c < 0x80) {
     put(c);
   } else if (c < 0x800) {
     put(0xC0 | (c >> 6));
@@ -123,6 +176,40 @@ int EncodeCodePage(const std::vector<char32_t>& text, char code, std::string& ou
     out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
   }
   return missing;
+}
+
+int EncodeCodePageKeeping(const std::vector<char32_t>& text, char code, std::string& out,
+                          std::vector<KeptChar>& kept) {
+  int missing = 0;
+  for (char32_t c : text) {
+    int b = CodePageByte(code, c);
+    if (b < 0) {
+      ++missing;
+      kept.push_back({static_cast<std::uint32_t>(out.size()), c});
+      b = '?';
+    }
+    out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+  }
+  return missing;
+}
+
+std::string Win1251ToText(std::string_view bytes, const std::vector<KeptChar>& kept) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2 + 4 * kept.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (k < kept.size() && kept[k].at == i) {
+      AppendUtf8(out, kept[k++].c);
+    } else if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      // 0x98 has no character: it is the C1 control of its number.
+      const char32_t c = CodePageChar('A', b);
+      AppendUtf8(out, c == 0 ? b : c);
+    }
+  }
+  return out;
 }
 
 std::string CodePageToUtf8(std::string_view bytes, char code) {

@@ -13,22 +13,55 @@ namespace kvrecog {
 // in an unspecified state, on the first malformed sequence.
 bool DecodeUtf8(std::string_view bytes, std::vector<char32_t>& out);
 
+// A byte that is not part of valid UTF-8 kept as it is: byte b (0x80..0xFF)
+// stands as the lone surrogate U+DC00 + b, which no valid UTF-8 can hold.
+inline constexpr char32_t kEscapedByteFirst = 0xDC80;
+inline constexpr char32_t kEscapedByteLast = 0xDCFF;
+inline bool IsEscapedByte(char32_t c) { return c >= kEscapedByteFirst && c <= kEscapedByteLast; }
+
+struct Utf8Counts {
+  std::size_t multibyte = 0;  // valid sequences of two to four bytes
+  std::size_t invalid = 0;    // runs of bytes that are not valid UTF-8
+};
+
+// Decodes UTF-8 into code points appended to `out`, keeping every byte of a
+// malformed sequence as an escaped byte. Never fails; returns what it met.
+Utf8Counts DecodeUtf8Lenient(std::string_view bytes, std::vector<char32_t>& out);
+
 // True when `bytes` is strict UTF-8 holding at least one character past ASCII.
 bool IsUtf8WithNonAscii(std::string_view bytes);
 
-// Appends the UTF-8 form of one code point.
+// Appends the UTF-8 form of one code point; an escaped byte is written back
+// as the byte itself.
 void AppendUtf8(std::string& out, char32_t c);
 
 // The Unicode character of byte `b` in code page `code` ('A'..'E'); bytes
 // below 0x80 are ASCII; 0 where the code page leaves the byte undefined.
 char32_t CodePageChar(char code, std::uint8_t b);
 
-// The byte of character `c` in code page `code`, or -1 when it has none.
+// The byte of character `c` in code page `code`, or -1 when it has none. A
+// byte that the code page leaves undefined is the C1 control of its number.
 int CodePageByte(char code, char32_t c);
 
 // Encodes code points into a code page. Characters it lacks become '?';
 // returns how many did.
 int EncodeCodePage(const std::vector<char32_t>& text, char code, std::string& out);
+
+// A character that a code page lacks, kept beside the encoded bytes: `at`
+// is its position in them, where a '?' holds its place.
+struct KeptChar {
+  std::uint32_t at;
+  char32_t c;
+};
+
+// Encodes code points into a code page like EncodeCodePage, and appends each
+// character it lacks to `kept`. Returns how many it lacked.
+int EncodeCodePageKeeping(const std::vector<char32_t>& text, char code, std::string& out,
+                          std::vector<KeptChar>& kept);
+
+// The UTF-8 text of Windows-1251 bytes with the characters kept beside them
+// (sorted by position) put back in their places.
+std::string Win1251ToText(std::string_view bytes, const std::vector<KeptChar>& kept);
 
 // Bytes of a code page as UTF-8 (undefined bytes become U+FFFD).
 std::string CodePageToUtf8(std::string_view bytes, char code);

@@ -172,10 +172,11 @@ def paragraphs(man_lang="ru", accept=is_russian):
 
 # Symbols of the letter model, over Windows-1251 bytes. A run of bytes below
 # 0x80 is one symbol: SP when it holds white space, AS otherwise. Each Russian
-# letter of either case is a symbol; other high bytes fall into classes.
+# letter is a symbol, the same for both cases; other high bytes fall into
+# classes.
 SP, AS, DASH, QUOTE, NUMERO, ELLIPSIS, NBSP, RARE, OTHER, UKR = range(10)
 FIRST_LETTER = 10
-SYMBOLS = FIRST_LETTER + 66
+SYMBOLS = FIRST_LETTER + 33
 CLASSES = {DASH: b"\x96\x97", QUOTE: b"\xab\xbb\x84\x93\x94\x91\x92\x82", NUMERO: b"\xb9",
            ELLIPSIS: b"\x85", NBSP: b"\xa0", UKR: b"\xb2\xb3\xaf\xbf\xaa\xba\xa5\xb4",
            RARE: b"\x88\x89\x86\x87\x8b\x9b\x95\x99\xa7\xa9\xae\xb0\xb1\xb7"}
@@ -183,11 +184,9 @@ CLASSES = {DASH: b"\x96\x97", QUOTE: b"\xab\xbb\x84\x93\x94\x91\x92\x82", NUMERO
 
 def byte_symbol(b):
     if b >= 0xC0:
-        return FIRST_LETTER + (b - 0xC0)
-    if b == 0xA8:
-        return FIRST_LETTER + 64
-    if b == 0xB8:
-        return FIRST_LETTER + 65
+        return FIRST_LETTER + ((b - 0xC0) & 0x1F)
+    if b in (0xA8, 0xB8):
+        return FIRST_LETTER + 32
     for cls, members in CLASSES.items():
         if b in members:
             return cls
@@ -290,7 +289,7 @@ def write_data(path, counts, top_words):
     out.append("namespace kvrecog::data {")
     out.append("")
     out.append(f"const std::size_t kTrigramEntries = {len(counts)};")
-    out.append("// Pairs (key - previous key, count), keys ascending; key = (a*76 + b)*76 + c.")
+    out.append(f"// Pairs (key - previous key, count), keys ascending; key = (a*{SYMBOLS} + b)*{SYMBOLS} + c.")
     out.append("const std::uint32_t kTrigramPacked[] = {")
     prev = 0
     row = []

@@ -1,16 +1,51 @@
-// End-to-end texts of each kind, the rules that leave text alone, and the
-// promise that every candidate's chain makes its output.
+// End-to-end texts of each kind, the rules that leave text alone, readable
+// texts that come back byte for byte, and the promise that every candidate's
+// chain makes its output and its text.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "Recog.h"
+#include "Utf8.h"
 
 namespace {
 
 using kvrecog::Recogniser;
 using kvrecog::Verdict;
+
+// `utf8` written in code page `code` ('A'..'E'); every character must fit.
+std::string InCode(const std::string& utf8, char code) {
+  std::vector<char32_t> cps;
+  kvrecog::DecodeUtf8(utf8, cps);
+  std::string out;
+  EXPECT_EQ(kvrecog::EncodeCodePage(cps, code, out), 0) << utf8;
+  return out;
+}
+
+// UTF-8 read as code page `code` and saved as UTF-8: "Привет" read as KOI8-R
+// is "п÷я─п╦п╡п╣я┌". A byte the code page leaves undefined (Windows-1251's
+// 0x98) becomes the C1 control of the same number, as Windows reads it.
+std::string Utf8ReadAs(const std::string& utf8, char code) {
+  std::string out;
+  for (char ch : utf8) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    const char32_t c = kvrecog::CodePageChar(code, b);
+    kvrecog::AppendUtf8(out, c == 0 ? b : c);
+  }
+  return out;
+}
+
+// What a caller writes: the first candidate's text with Apply, else the input.
+std::string Written(const kvrecog::Result& r, const std::string& input) {
+  return r.verdict == Verdict::Apply ? r.candidates.front().text : input;
+}
+
+std::string Describe(const kvrecog::Result& r) {
+  std::string s = std::string(kvrecog::VerdictName(r.verdict)) + " (" + r.reason + ")";
+  if (!r.candidates.empty()) s += " first: " + kvrecog::ChainText(r.candidates.front().chain) + r.candidates.front().text;
+  return s;
+}
 
 std::string FromHex(const char* hex) {
   std::string out;
@@ -64,15 +99,17 @@ TEST_P(Garbled, IsRestoredWithAndWithoutHunspell) {
   }
 }
 
-TEST_P(Garbled, EveryCandidateChainMakesItsOutput) {
+TEST_P(Garbled, EveryCandidateChainMakesItsOutputAndText) {
   const kvrecog::Result result = Shared().Recognise(FromHex(GetParam().input));
   ASSERT_FALSE(result.candidates.empty());
   EXPECT_LE(result.candidates.size(), 5u);
   for (std::size_t i = 0; i < result.candidates.size(); ++i) {
     const auto& c = result.candidates[i];
-    std::string out;
+    std::string out, text;
     ASSERT_TRUE(kvrecog::ApplyChain(FromHex(GetParam().input), c.chain, out)) << i;
     EXPECT_EQ(out, c.output) << i << ": " << kvrecog::ChainText(c.chain);
+    ASSERT_TRUE(kvrecog::ApplyChainText(FromHex(GetParam().input), c.chain, text)) << i;
+    EXPECT_EQ(text, c.text) << i << ": " << kvrecog::ChainText(c.chain);
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(result.candidates[j].output, c.output) << "outputs repeat";
     if (i > 0) {
       EXPECT_GE(result.candidates[i - 1].score, c.score) << "best first";
@@ -95,7 +132,7 @@ const KeepCase kKeep[] = {
     {"correct Windows-1251, sentence", "ddf2e020eff0eee3f0e0ecece020efeeeae0e7fbe2e0e5f220f1efe8f1eeea20eff0eef6e5f1f1eee220e820efeee7e2eeebffe5f220e7e0e2e5f0f8e8f2fc20ebfee1eee920e8e720ede8f52e", Verdict::AlreadyReadable},
     {"Ukrainian in Windows-1251", "d6ff20eff0eee3f0e0ece020efeeeae0e7f3ba20f1efe8f1eeea20eff0eef6e5f1b3e220b320e4eee7e2eeebffba20e7e0e2e5f0f8e8f2e820e1f3e4fc2dffeae8e920e720ede8f52e", Verdict::AlreadyReadable},
     {"German in cp1252", "4dfc6c6c657220756e64206469652053747261df65", Verdict::NoConfidentConversion},
-    {"German in UTF-8", "4dc3bc6c6c657220756e64206469652053747261c39f65", Verdict::NoConfidentConversion},
+    {"German in UTF-8", "4dc3bc6c6c657220756e64206469652053747261c39f65", Verdict::AlreadyReadable},
     {"English", "48656c6c6f2c20776f726c64", Verdict::AlreadyReadable},
     {"empty", "", Verdict::AlreadyReadable},
 };
@@ -110,6 +147,128 @@ TEST_P(Keep, IsLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Keep, ::testing::ValuesIn(kKeep));
+
+struct ReadableCase {
+  const char* name;
+  const char* text;  // UTF-8, or the bytes themselves when `code` is 0
+  char code;         // 'U' UTF-8 as it is, 'A' Windows-1251, 0 raw bytes
+};
+
+// Readable texts, each of which must come back byte for byte.
+const ReadableCase kReadable[] = {
+    {"capitals, Windows-1251", "СРОЧНО! ВСЕМ СОТРУДНИКАМ ЯВИТЬСЯ НА СОБРАНИЕ В ПЯТНИЦУ.", 'A'},
+    {"capitals, UTF-8", "СРОЧНО! ВСЕМ СОТРУДНИКАМ ЯВИТЬСЯ НА СОБРАНИЕ В ПЯТНИЦУ.", 'U'},
+    {"one word in capitals", "ВНИМАНИЕ", 'A'},
+    {"words in capitals in a sentence", "Прочтите файл ПРОЧТИМЕНЯ и раздел УСТАНОВКА до начала работы.", 'A'},
+    {"Windows-1251 sentence", "Учтите, что этот файл будет удалён после перезагрузки системы.", 'A'},
+    {"one word", "Привет", 'A'},
+    {"two letters", "Да", 'A'},
+    {"two letters with Ё", "Ёж", 'A'},
+    {"typographic symbols and emoji", "Café «Au lait» ≈ 25 °C ✓ 😊", 'U'},
+    {"arrow", "Arrow → right", 'U'},
+    {"em dash", "Hello — world", 'U'},
+    {"en dash", "Range 1–5", 'U'},
+    {"byte-order mark before Russian", "\uFEFFПривет, мир", 'U'},
+    {"byte-order mark before English", "\uFEFFHello", 'U'},
+    {"emoji beside Russian", "Привет 😊", 'U'},
+    {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
+    {"Ukrainian, UTF-8", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'U'},
+    {"Western European, UTF-8", "Ça va très bien, merci. Straße, Łódź, Ærø.", 'U'},
+    {"Western European, cp1252", "M\xfcller und die Stra\xdf" "e", 0},
+    {"English", "Hello, world", 'U'},
+};
+
+class Readable : public ::testing::TestWithParam<ReadableCase> {};
+
+TEST_P(Readable, ComesBackByteForByte) {
+  const ReadableCase& c = GetParam();
+  const std::string input = c.code == 'A' ? InCode(c.text, 'A') : std::string(c.text);
+  const kvrecog::Result r = Shared().Recognise(input);
+  EXPECT_EQ(Written(r, input), input) << Describe(r);
+  if (r.verdict == Verdict::AlreadyReadable) {
+    EXPECT_EQ(r.candidates.front().text, input) << Describe(r);
+  }
+  // Valid UTF-8 is readable as it is: no "no confident conversion" for it.
+  if (c.code == 'U') {
+    EXPECT_NE(r.verdict, Verdict::NoConfidentConversion) << Describe(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Readable, ::testing::ValuesIn(kReadable));
+
+struct CapitalsCase {
+  const char* name;
+  char code;     // the code page the capitals were written in
+  bool utf8As;   // UTF-8 read as `code` and saved as UTF-8
+};
+
+const CapitalsCase kCapitals[] = {
+    {"KOI8-R", 'B', false}, {"DOS 866", 'C', false}, {"ISO 8859-5", 'D', false}, {"Mac Cyrillic", 'E', false},
+    {"UTF-8 read as Windows-1251", 'A', true}, {"UTF-8 read as KOI8-R", 'B', true},
+};
+
+class Capitals : public ::testing::TestWithParam<CapitalsCase> {};
+
+TEST_P(Capitals, AreRestoredWithTheirCase) {
+  const CapitalsCase& c = GetParam();
+  for (const std::string text : {"СРОЧНО! ВСЕМ СОТРУДНИКАМ ЯВИТЬСЯ НА СОБРАНИЕ В ПЯТНИЦУ.",
+                                 "Прочтите файл ПРОЧТИМЕНЯ и раздел УСТАНОВКА до начала работы."}) {
+    const std::string input = c.utf8As ? Utf8ReadAs(text, c.code) : InCode(text, c.code);
+    const kvrecog::Result r = Shared().Recognise(input);
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, Capitals, ::testing::ValuesIn(kCapitals));
+
+TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
+  const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
+  std::vector<char32_t> cps;
+  kvrecog::DecodeUtf8(text, cps);
+  std::string output;
+  kvrecog::EncodeCodePage(cps, 'A', output);
+  for (const char code : {'A', 'B', 'E'}) {
+    const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(text, code));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << code << ": " << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, text) << code;
+    EXPECT_EQ(r.candidates.front().output, output) << code << ": Windows-1251 holds '?' for what it lacks";
+  }
+}
+
+TEST(Recogniser, Utf8WithAFewBadBytesIsStillUtf8AndKeepsThem) {
+  const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы.";
+  const std::string cut = text.substr(0, text.size() - 2);  // "ы" cut in half, then the full stop dropped
+  std::string stray = text;
+  stray.insert(stray.find(" этот"), "\xff");
+  for (const std::string& input : {cut, stray}) {
+    const kvrecog::Result r = Shared().Recognise(input);
+    EXPECT_TRUE(r.utf8Input);
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, input) << "bad bytes kept as they came";
+  }
+}
+
+TEST(Recogniser, ShortTextsNeedAClearLead) {
+  // "мир" in KOI8-R: a two-conversion chain reads "оку" nearly as well.
+  const std::string mir = InCode("мир", 'B');
+  const kvrecog::Result r = Shared().Recognise(mir);
+  const std::string written = Written(r, mir);
+  EXPECT_TRUE(written == mir || written == "мир") << Describe(r);
+  // A long text leads by far.
+  const kvrecog::Result koi = Shared().Recognise(FromHex(kGarbled[0].input));
+  EXPECT_GT(koi.margin, 20.0);
+}
+
+TEST(Recogniser, CloseCallNamesTheAlternative) {
+  const std::string yozh = InCode("Ёж", 'A');
+  const kvrecog::Result r = Shared().Recognise(yozh);
+  if (r.verdict != Verdict::NoConfidentConversion || r.candidates.size() < 2) GTEST_SKIP() << Describe(r);
+  EXPECT_LT(r.margin, Shared().Settings().marginFloor + Shared().Settings().marginShort / 2);
+  std::string chain = kvrecog::ChainText(r.candidates[1].chain);
+  while (!chain.empty() && chain.back() == ' ') chain.pop_back();
+  EXPECT_NE(r.reason.find(chain), std::string::npos) << r.reason;
+}
 
 TEST(Recogniser, BinaryBytesGetNoConfidentConversion) {
   std::string noise;
