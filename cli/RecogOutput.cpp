@@ -14,6 +14,17 @@ namespace {
 constexpr std::size_t kPreviewChars = 60;
 constexpr const char* kDictionaryDir = "/usr/share/hunspell";
 
+// A chain's text or the recogniser's reason, which may quote the text, as one
+// line with plain arrows.
+std::string OneLineAscii(std::string text) {
+  const std::string dash = "\u2014>";
+  for (std::size_t at = text.find(dash); at != std::string::npos; at = text.find(dash, at)) text.replace(at, dash.size(), "->");
+  for (char& ch : text) {
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+  }
+  return text;
+}
+
 nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   nlohmann::ordered_json j;
   j["chain_text"] = RecogChainText(c.chain);
@@ -54,14 +65,7 @@ std::string TrimmedChainText(const kvrecog::Chain& chain) {
   return text;
 }
 
-std::string RecogChainText(const kvrecog::Chain& chain) {
-  std::string text = kvrecog::ChainText(chain);
-  const std::string dash = "\u2014";
-  for (std::size_t at = text.find(dash); at != std::string::npos; at = text.find(dash, at)) {
-    text.replace(at, dash.size(), "-");
-  }
-  return text;
-}
+std::string RecogChainText(const kvrecog::Chain& chain) { return OneLineAscii(kvrecog::ChainText(chain)); }
 
 std::string Preview(std::string_view win1251) {
   std::string line;
@@ -117,7 +121,7 @@ std::string RecogText(const kvrecog::Result& result) {
     line("recogniser: apply ", result.candidates.front(), ", " + MarginText(result.margin));
   } else {
     text += std::string("  recogniser: leave as it is, ") + kvrecog::VerdictName(result.verdict) +
-            (result.reason.empty() ? "" : " (" + result.reason + ")") + '\n';
+            (result.reason.empty() ? "" : " (" + OneLineAscii(result.reason) + ")") + '\n';
   }
   for (std::size_t i = apply ? 1 : 0; i < result.candidates.size(); ++i) {
     if (!result.candidates[i].chain.empty()) line("alternative: ", result.candidates[i], "");
@@ -172,7 +176,7 @@ TBestPlan PlanBestDecode(const kvrecog::Result& result) {
   }
   plan.Convert = false;
   plan.Note = "left unchanged, no confident conversion";
-  if (!result.reason.empty()) plan.Note += " (" + result.reason + ")";
+  if (!result.reason.empty()) plan.Note += " (" + OneLineAscii(result.reason) + ")";
   const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
                                  [&](const kvrecog::Candidate& c) { return c.chain != asItStands; });
   plan.Note += best == result.candidates.end() ? "; no alternative" : "; best alternative: " + TrimmedChainText(best->chain);

@@ -92,14 +92,19 @@ TEST(CliRecog, DecodeBestUndoesWhatClassicCannot) {
 }
 
 TEST(CliRecog, DecodeWithoutConfidentConversionWritesTheInputAndExitsWithOne) {
-  const std::string german = "M\xFCller und die Stra\xDF" "e";  // cp1252
-  const auto run = RunCli({"decode"}, german);
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, german);
-  // One line that names the best alternative.
-  EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
-  EXPECT_NE(run.Err.find("no confident conversion"), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find("best alternative: "), std::string::npos) << run.Err;
+  const std::string inputs[] = {
+      "M\xFCller und die Stra\xDF" "e",  // cp1252
+      InCode("мир\n", 'B'),              // too short to tell KOI8-R from the rest
+  };
+  for (const std::string& input : inputs) {
+    const auto run = RunCli({"decode"}, input);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, input);
+    // One line that names the best alternative.
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    EXPECT_NE(run.Err.find("no confident conversion"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("best alternative: "), std::string::npos) << run.Err;
+  }
 }
 
 TEST(CliRecog, UnknownMethodIsAnError) {
