@@ -53,6 +53,14 @@ void AddDetectionOptions(CLI::App& cmd, EncFun::TOptionControls& controls) {
                "Classic search: look at the first 200 words only" + onOff(defaults.LimitLength));
 }
 
+// How long the classic search may run before it stops as on Ctrl+C.
+void AddTimeLimit(CLI::App& cmd, double& seconds) {
+  cmd.add_option("--time-limit", seconds,
+                 "Classic search: stop after SECONDS and use the best result found, as Ctrl+C does (default none)")
+      ->option_text("SECONDS")
+      ->check(CLI::PositiveNumber);
+}
+
 // Option names without CLI11's "{false}" after a negating flag, which reads
 // like a default.
 class THelpFormatter : public CLI::Formatter {
@@ -108,6 +116,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   detect->add_option("FILE", detectInputs, "Input files; standard input when none, or for -")->option_text(" ");
   detect->add_flag("--json", options.Json, "One JSON object per input, one per line");
   AddDetectionOptions(*detect, options.Detection);
+  AddTimeLimit(*detect, options.TimeLimit);
 
   std::string decodeInput = "-";
   std::string decodeTo = "utf8";
@@ -129,6 +138,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
       ->check(CLI::IsMember({"best", "classic"}))
       ->option_text("best|classic");
   AddDetectionOptions(*decode, options.Detection);
+  AddTimeLimit(*decode, options.TimeLimit);
 
   std::string recodeInput = "-";
   std::string recodeFrom;

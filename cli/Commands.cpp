@@ -165,7 +165,7 @@ int DecodeClassic(const TCliOptions& options) {
   if (!ReadInput(options.Inputs.front(), text, error)) return Fail(error);
   const bool terminal = StderrIsTerminal();
   InstallInterruptHandler();
-  TCliHost host(options.Detection, terminal);
+  TCliHost host(options.Detection, terminal, options.TimeLimit);
   const TDetectOutcome outcome = RunDetection(text, host);
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;
@@ -185,7 +185,7 @@ int RunDetect(const TCliOptions& options) {
   if (!ReadInputs(options.Inputs, texts, error)) return Fail(error);
 
   InstallInterruptHandler();
-  TCliHost host(options.Detection, StderrIsTerminal());
+  TCliHost host(options.Detection, StderrIsTerminal(), options.TimeLimit);
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const THead head = RecognitionHead(texts[i], true);
