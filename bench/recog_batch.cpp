@@ -1,11 +1,11 @@
 // Runs both recognisers over many texts in one process, for the quality
-// benchmark: the same calls that `kvadrelot-cli decode --method spec` and
+// benchmark: the same calls that `kvadrelot-cli decode --method classic` and
 // `--method best` make, without starting a process per text.
 //
 // Input on standard input: texts, each preceded by its length in decimal and
 // a newline. Output: one line per text, tab-separated:
 //   best verdict, best chain, best output in hex (Windows-1251; the input
-//   itself unless the verdict is "apply"), spec output in hex, the margin,
+//   itself unless the verdict is "apply"), classic output in hex, the margin,
 //   the first candidate's chain and output in hex whatever the verdict, best
 //   output in hex as UTF-8 with every character kept (the input itself unless
 //   the verdict is "apply").
@@ -33,13 +33,13 @@ std::string Hex(const std::string& s) {
 
 int main(int argc, char** argv) {
   std::string wordsPath = kvrecog::DefaultWordsPath();
-  bool spec = true;
+  bool classic = true;
   bool verbose = false;
   kvrecog::RecogSettings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--builtin-words") wordsPath.clear();
-    if (arg == "--no-spec") spec = false;
+    if (arg == "--no-classic") classic = false;
     if (arg == "--verbose") verbose = true;
     // Tuning: --set name=value for the fields of RecogSettings.
     if (arg == "--set" && i + 1 < argc) {
@@ -81,14 +81,14 @@ int main(int argc, char** argv) {
       }
     }
     const bool apply = r.verdict == kvrecog::Verdict::Apply;
-    std::string specOut;
-    if (spec) {
-      specOut = text;
-      EncFun::DetectAndRecode(specOut);
+    std::string classicOut;
+    if (classic) {
+      classicOut = text;
+      EncFun::DetectAndRecode(classicOut);
     }
     std::cout << kvrecog::VerdictName(r.verdict) << '\t'
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
-              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(specOut) << '\t' << r.margin << '\t'
+              << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(classicOut) << '\t' << r.margin << '\t'
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
               << (r.candidates.empty() ? std::string() : Hex(r.candidates.front().output)) << '\t'
               << Hex(apply ? r.candidates.front().text : text) << '\n';

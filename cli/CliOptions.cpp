@@ -26,35 +26,60 @@ CLI::Validator CodeName(bool withUtf8) {
       [withUtf8](std::string& value) -> std::string {
         EncFun::TEncCode code;
         if (CodeFromName(value, code) || (withUtf8 && value == "utf8")) return {};
+        if (value == "utf8") return "'utf8' is no code page: recode reads " + CodeList(false) + ", decode reads UTF-8";
         return "unknown code page '" + value + "' (expected " + CodeList(withUtf8) + ")";
       },
       CodeList(withUtf8));
 }
 
 // The detection settings shared by detect and decode; defaults are the
-// program's first-start settings.
+// program's first-start settings. Each default is named once, in the text.
 void AddDetectionOptions(CLI::App& cmd, EncFun::TOptionControls& controls) {
-  cmd.add_option("--depth", controls.Depth, "Most wrong conversions to undo, 1..10")
+  const EncFun::TOptionControls defaults;
+  cmd.add_option("--depth", controls.Depth,
+                 "Classic search: most wrong conversions to undo, 1..10 (default " + std::to_string(defaults.Depth) + ")")
       ->check(CLI::Range(1, 10))
-      ->capture_default_str();
-  cmd.add_option("--grade", controls.Grade, "Strictness grade, 0 strictest .. 4 softest")
+      ->option_text("N");
+  cmd.add_option("--grade", controls.Grade,
+                 "Classic search: strictness, 0 strictest .. 4 softest (default " + std::to_string(defaults.Grade) + ")")
       ->check(CLI::Range(0, EncFun::kGradeCount - 1))
-      ->capture_default_str();
+      ->option_text("N");
+  auto onOff = [](bool on) { return std::string(on ? " (default on)" : " (default off)"); };
   cmd.add_flag("--case-sensitive,!--no-case-sensitive", controls.CaseSensitive,
-               "Letter case counts in scoring and word lookup (default on)");
+               "Classic search: letter case counts in scoring and word lookup" + onOff(defaults.CaseSensitive));
   cmd.add_flag("--lexicon,!--no-lexicon", controls.UseLexicon,
-               "Use the built-in word list (default on)");
+               "Classic search: use the built-in word list" + onOff(defaults.UseLexicon));
   cmd.add_flag("--limit,!--no-limit", controls.LimitLength,
-               "Look at the first 200 words only (default on)");
+               "Classic search: look at the first 200 words only" + onOff(defaults.LimitLength));
 }
 
 // How long the classic search may run before it stops as on Ctrl+C.
 void AddTimeLimit(CLI::App& cmd, double& seconds) {
   cmd.add_option("--time-limit", seconds,
-                 "Stop the classic search after SECONDS and use the best result found, as Ctrl+C does")
-      ->type_name("SECONDS")
+                 "Classic search: stop after SECONDS and use the best result found, as Ctrl+C does (default none)")
+      ->option_text("SECONDS")
       ->check(CLI::PositiveNumber);
 }
+
+// Option names without CLI11's "{false}" after a negating flag, which reads
+// like a default.
+class THelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+    if (positional) return opt->get_name(true, false);
+    std::string names;
+    for (const std::string& s : opt->get_snames()) names += (names.empty() ? "-" : ",-") + s;
+    for (const std::string& l : opt->get_lnames()) names += (names.empty() ? "--" : ",--") + l;
+    return names;
+  }
+};
+
+constexpr const char* kExitStatusHelp =
+    "Exit status:\n"
+    "  0  converted, or already readable\n"
+    "  1  decode left the input unchanged: no conversion was clear enough (it names the best one)\n"
+    "  2  error: bad command line, unreadable input, unwritable output, or a character the\n"
+    "     output code page lacks (nothing is written)\n";
 
 // One line for standard error: CLI11 messages may span lines.
 std::string OneLine(std::string text) {
@@ -83,26 +108,35 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
                kProgram);
   app.set_version_flag("--version", [] { return std::string(kProgram) + " " + KV_VERSION + DictionaryVersionNote(); });
   app.require_subcommand(1);
+  app.formatter(std::make_shared<THelpFormatter>());
+  app.footer(kExitStatusHelp);
 
   std::vector<std::string> detectInputs;
   CLI::App* detect = app.add_subcommand("detect", "Report the code page or chain of conversions of each input");
-  detect->add_option("FILE", detectInputs, "Input files; standard input when none, or for -");
+  detect->add_option("FILE", detectInputs, "Input files; standard input when none, or for -")->option_text(" ");
   detect->add_flag("--json", options.Json, "One JSON object per input, one per line");
   AddDetectionOptions(*detect, options.Detection);
   AddTimeLimit(*detect, options.TimeLimit);
 
   std::string decodeInput = "-";
   std::string decodeTo = "utf8";
+  const std::string lossyHelp = "Write '?' for a character the output code page lacks, and say how many, "
+                                "instead of stopping with an error";
   CLI::App* decode = app.add_subcommand("decode", "Write the input with the conversions found undone");
-  decode->add_option("FILE", decodeInput, "Input file; - for standard input")->capture_default_str();
-  decode->add_option("-o,--output", options.Output, "Output file, replaced atomically; standard output by default");
-  decode->add_option("--to", decodeTo, "Encoding of the output")->check(CodeName(true))->capture_default_str();
+  decode->footer(kExitStatusHelp);
+  decode->add_option("FILE", decodeInput, "Input file; - for standard input (default -)")->option_text(" ");
+  decode->add_option("-o,--output", options.Output, "Output file, replaced atomically; standard output by default")
+      ->option_text("FILE");
+  decode->add_option("--to", decodeTo, "Encoding of the output: " + CodeList(true) + " (default utf8)")
+      ->check(CodeName(true))
+      ->option_text("NAME");
+  decode->add_flag("--lossy", options.Lossy, lossyHelp);
   std::string method = "best";
   decode->add_option("--method", method,
-                     "best: the recogniser's suggestion (also UTF-8 and standard converters' damage); "
-                     "spec: the detection run of the program's window")
-      ->check(CLI::IsMember({"best", "spec", "classic"}))
-      ->capture_default_str();
+                     "best: the recogniser, which also undoes UTF-8 damage and streams big files; "
+                     "classic: the classic search of the program's window (default best)")
+      ->check(CLI::IsMember({"best", "classic"}))
+      ->option_text("best|classic");
   AddDetectionOptions(*decode, options.Detection);
   AddTimeLimit(*decode, options.TimeLimit);
 
@@ -110,10 +144,19 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   std::string recodeFrom;
   std::string recodeTo;
   CLI::App* recode = app.add_subcommand("recode", "Convert the input from one code page to another");
-  recode->add_option("FILE", recodeInput, "Input file; - for standard input")->capture_default_str();
-  recode->add_option("-o,--output", options.Output, "Output file, replaced atomically; standard output by default");
-  recode->add_option("--from", recodeFrom, "Code page of the input")->required()->check(CodeName(false));
-  recode->add_option("--to", recodeTo, "Code page of the output")->required()->check(CodeName(false));
+  recode->footer(kExitStatusHelp);
+  recode->add_option("FILE", recodeInput, "Input file; - for standard input (default -)")->option_text(" ");
+  recode->add_option("-o,--output", options.Output, "Output file, replaced atomically; standard output by default")
+      ->option_text("FILE");
+  recode->add_option("--from", recodeFrom, "Code page of the input: " + CodeList(false) + " (required)")
+      ->required()
+      ->check(CodeName(false))
+      ->option_text("NAME");
+  recode->add_option("--to", recodeTo, "Encoding of the output: " + CodeList(true) + " (required)")
+      ->required()
+      ->check(CodeName(true))
+      ->option_text("NAME");
+  recode->add_flag("--lossy", options.Lossy, lossyHelp);
 
   // CLI11 would only say that a command is required; name the word it got.
   const std::string first = argc > 1 ? argv[1] : "";
@@ -141,13 +184,14 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
     options.Command = TCommand::Decode;
     options.Inputs = {decodeInput};
     options.DecodeTo.Utf8 = decodeTo == "utf8";
-    options.Method = method == "best" ? TDecodeMethod::Best : TDecodeMethod::Spec;
+    options.Method = method == "classic" ? TDecodeMethod::Classic : TDecodeMethod::Best;
     if (!options.DecodeTo.Utf8) CodeFromName(decodeTo, options.DecodeTo.Code);
   } else {
     options.Command = TCommand::Recode;
     options.Inputs = {recodeInput};
     CodeFromName(recodeFrom, options.RecodeFrom);
-    CodeFromName(recodeTo, options.RecodeTo);
+    options.RecodeTo.Utf8 = recodeTo == "utf8";
+    if (!options.RecodeTo.Utf8) CodeFromName(recodeTo, options.RecodeTo.Code);
   }
   return -1;
 }

@@ -10,15 +10,15 @@ namespace KvCli {
 
 enum class TCommand { Detect, Decode, Recode };
 
-// What `--to` of decode names: one of the five code pages, or UTF-8.
+// What `--to` names: one of the five code pages, or UTF-8.
 struct TOutputEncoding {
   bool Utf8 = true;
   EncFun::TEncCode Code = EncFun::kWin;  // when !Utf8
 };
 
 // How decode finds the conversion: the recogniser's ranked suggestion, or
-// the detection run exactly as the program's window makes it.
-enum class TDecodeMethod { Best, Spec };
+// the classic search, exactly as the program's window runs it.
+enum class TDecodeMethod { Best, Classic };
 
 struct TCliOptions {
   TCommand Command = TCommand::Detect;
@@ -29,13 +29,15 @@ struct TCliOptions {
   TOutputEncoding DecodeTo;             // decode --to
   TDecodeMethod Method = TDecodeMethod::Best;  // decode --method
   double TimeLimit = 0.0;               // --time-limit seconds of the classic search; 0: none
+  bool Lossy = false;                   // decode and recode --lossy
   EncFun::TEncCode RecodeFrom = EncFun::kWin;
-  EncFun::TEncCode RecodeTo = EncFun::kWin;
+  TOutputEncoding RecodeTo;
 };
 
 // Exit status for every error the tool reports.
 inline constexpr int kExitError = 2;
-// Exit status of decode --method best when no conversion is confident.
+// Exit status of decode --method best when no conversion is confident enough:
+// the input is written unchanged.
 inline constexpr int kExitNoConversion = 1;
 
 // Parses the command line into `options`. Returns -1 to go on, or the exit

@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "ChainStream.h"
 #include "CliHost.h"
 #include "Codepages.h"
 #include "Cp1251.h"
-#include "RecodeBytes.h"
 #include "DetectReport.h"
 #include "FileIo.h"
 #include "RecogOutput.h"
+#include "Utf8.h"
 
 namespace KvCli {
 
@@ -38,19 +42,139 @@ bool ReadInputs(const std::vector<std::string>& names, std::vector<std::string>&
   return true;
 }
 
-int WriteOutput(const std::string& output, const std::string& data) {
-  std::string error;
-  const bool ok = output.empty() || output == "-" ? WriteStdout(data, error)
-                                                  : WriteFileAtomically(output, data, error);
-  return ok ? 0 : Fail(error);
-}
-
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-std::string EncodeOutput(std::string win1251, const TOutputEncoding& to) {
-  if (to.Utf8) return Cp1251ToUtf8(win1251);
-  EncFun::RecodeStr(win1251, EncFun::kWin, to.Code);
-  return win1251;
+constexpr std::size_t kBlockBytes = 1 << 20;
+
+const char* CodePageName(EncFun::TEncCode code) {
+  static const char* const names[EncFun::kCodeCount] = {"Windows-1251", "KOI8-R", "DOS 866", "ISO 8859-5",
+                                                        "Mac Cyrillic"};
+  return names[EncFun::CodeIndex(code)];
+}
+
+char TargetOf(const TOutputEncoding& to) { return to.Utf8 ? kvrecog::kToUtf8 : to.Code; }
+
+// One line naming the first character that the output code page lacks.
+std::string UnmappableLine(const kvrecog::Unmappable& u, EncFun::TEncCode target) {
+  char where[80];
+  std::snprintf(where, sizeof where, " at line %llu, column %llu", static_cast<unsigned long long>(u.line),
+                static_cast<unsigned long long>(u.column));
+  std::string what;
+  if (u.character == 0) {
+    char byte[40];
+    std::snprintf(byte, sizeof byte, "byte 0x%02X, which is not UTF-8,", u.byte);
+    what = byte;
+  } else {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u.character));
+    what = std::string("character ") + code;
+    // Show the character itself unless it is a control character.
+    if (u.character >= 0x20 && !(u.character >= 0x7F && u.character < 0xA0)) {
+      std::string shown;
+      kvrecog::AppendUtf8(shown, u.character);
+      what += " '" + shown + "'";
+    }
+  }
+  return what + where + " has no place in " + CodePageName(target) +
+         "; nothing was written (--lossy writes '?' instead)";
+}
+
+// Sends `pending` and then the rest of `input` through `stream` (or unchanged
+// when it is null) to `output`, and commits it. Returns 0 or kExitError after
+// reporting the error.
+int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::ChainStream* stream,
+               TOutputStream& output, const TOutputEncoding& to) {
+  std::string error;
+  std::string converted;
+  for (;;) {
+    if (stream == nullptr) {
+      if (!output.Write(pending, error)) return Fail(error);
+    } else {
+      converted.clear();
+      if (!stream->Convert(pending, converted) || (ended && !stream->Finish(converted))) {
+        output.Abort();
+        return Fail(UnmappableLine(stream->Failure(), to.Code));
+      }
+      if (!output.Write(converted, error)) return Fail(error);
+    }
+    if (ended) break;
+    pending.clear();
+    if (!input.Read(pending, kBlockBytes, ended, error)) {
+      output.Abort();
+      return Fail(error);
+    }
+  }
+  if (!output.Commit(error)) return Fail(error);
+  if (stream != nullptr && stream->Replaced() > 0) {
+    std::cerr << "kvadrelot-cli: " << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
+              << " with no place in " << CodePageName(to.Code) << " written as '?'\n";
+  }
+  return 0;
+}
+
+// An error cannot take back what standard output or a device has received:
+// hold a code page output until it is complete, unless --lossy rules errors out.
+bool HoldOutput(const TOutputEncoding& to, bool lossy) { return !to.Utf8 && !lossy; }
+
+int DecodeBest(const TCliOptions& options) {
+  std::string error;
+  TInputStream input;
+  if (!input.Open(options.Inputs.front(), error)) return Fail(error);
+  TOutputStream output;
+  if (!output.Open(options.Output, HoldOutput(options.DecodeTo, options.Lossy), error)) return Fail(error);
+
+  // Leading ASCII reads the same in every code page and goes out as it is,
+  // however long; the recogniser reads what follows it.
+  constexpr std::size_t kKeep = 4096;
+  std::string pending;
+  bool ended = false;
+  auto anyHigh = [](std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+  };
+  while (!ended && !anyHigh(pending)) {
+    if (pending.size() > kBlockBytes) {
+      if (!output.Write(std::string_view(pending).substr(0, pending.size() - kKeep), error)) return Fail(error);
+      pending.erase(0, pending.size() - kKeep);
+    }
+    if (!input.Read(pending, kBlockBytes, ended, error)) return Fail(error);
+  }
+  THead head = RecognitionHead(pending, ended);
+  while (!ended && pending.size() < head.Start + kHeadBytes + 4) {
+    if (!input.Read(pending, kHeadBytes, ended, error)) return Fail(error);
+  }
+  head = RecognitionHead(pending, ended);
+  const kvrecog::Result result =
+      SharedRecogniser().Recognise(std::string_view(pending).substr(head.Start, head.End - head.Start));
+  const TBestPlan plan = PlanBestDecode(result);
+
+  std::unique_ptr<kvrecog::ChainStream> stream;
+  if (plan.Convert) stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
+  const int status = ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo);
+  if (status != 0) return status;
+  if (!plan.Convert) {
+    std::cerr << "kvadrelot-cli: " << plan.Note << '\n';
+    return kExitNoConversion;
+  }
+  if (StderrIsTerminal()) std::cerr << options.Inputs.front() << ": " << plan.Note << '\n' << std::flush;
+  return 0;
+}
+
+int DecodeClassic(const TCliOptions& options) {
+  std::string text;
+  std::string error;
+  if (!ReadInput(options.Inputs.front(), text, error)) return Fail(error);
+  const bool terminal = StderrIsTerminal();
+  InstallInterruptHandler();
+  TCliHost host(options.Detection, terminal, options.TimeLimit);
+  const TDetectOutcome outcome = RunDetection(text, host);
+  // On a terminal, say what was found; scripts that want it ask detect.
+  if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;
+  // The result is Windows-1251 text, held whole already.
+  TInputStream none;
+  TOutputStream output;
+  if (!output.Open(options.Output, HoldOutput(options.DecodeTo, options.Lossy), error)) return Fail(error);
+  kvrecog::ChainStream stream({}, TargetOf(options.DecodeTo), options.Lossy, EncFun::kWin);
+  return ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo);
 }
 
 }  // namespace
@@ -64,7 +188,9 @@ int RunDetect(const TCliOptions& options) {
   TCliHost host(options.Detection, StderrIsTerminal(), options.TimeLimit);
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const kvrecog::Result suggestion = SharedRecogniser().Recognise(texts[i]);
+    const THead head = RecognitionHead(texts[i], true);
+    const kvrecog::Result suggestion =
+        SharedRecogniser().Recognise(std::string_view(texts[i]).substr(head.Start, head.End - head.Start));
     const TDetectOutcome outcome = RunDetection(texts[i], host);
     const std::string& file = options.Inputs[i];
     if (options.Json) {
@@ -81,47 +207,17 @@ int RunDetect(const TCliOptions& options) {
 }
 
 int RunDecode(const TCliOptions& options) {
-  std::vector<std::string> texts;
-  std::string error;
-  if (!ReadInputs(options.Inputs, texts, error)) return Fail(error);
-
-  const bool terminal = StderrIsTerminal();
-  std::string& text = texts.front();
-  if (options.Method == TDecodeMethod::Best) {
-    std::string converted;
-    std::string note;
-    if (!BestDecode(text, converted, note)) {
-      std::cerr << "kvadrelot-cli: " << note << '\n';
-      const int status = WriteOutput(options.Output, text);
-      return status != 0 ? status : kExitNoConversion;
-    }
-    if (terminal) std::cerr << options.Inputs.front() << ": " << note << '\n' << std::flush;
-    return WriteOutput(options.Output, EncodeOutput(std::move(converted), options.DecodeTo));
-  }
-
-  InstallInterruptHandler();
-  TCliHost host(options.Detection, terminal, options.TimeLimit);
-  const TDetectOutcome outcome = RunDetection(text, host);
-  // On a terminal, say what was found; scripts that want it ask detect.
-  if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;
-  return WriteOutput(options.Output, EncodeOutput(std::move(text), options.DecodeTo));
+  return options.Method == TDecodeMethod::Best ? DecodeBest(options) : DecodeClassic(options);
 }
 
 int RunRecode(const TCliOptions& options) {
-  // Converted block by block on the way from the input to the output, so that
-  // a file of any size takes the same memory.
-  const EncFun::TEncCode from = options.RecodeFrom, to = options.RecodeTo;
-  const std::uint8_t* table = from == to ? nullptr : EncFun::RecodeTable(from, to);
   std::string error;
-  const bool ok = StreamThrough(
-      options.Inputs.front(), options.Output,
-      [table](char* block, std::size_t size) {
-        if (table == nullptr) return;
-        auto* bytes = reinterpret_cast<std::uint8_t*>(block);
-        EncFun::RecodeBytes(bytes, bytes, size, table);
-      },
-      error);
-  return ok ? 0 : Fail(error);
+  TInputStream input;
+  if (!input.Open(options.Inputs.front(), error)) return Fail(error);
+  TOutputStream output;
+  if (!output.Open(options.Output, HoldOutput(options.RecodeTo, options.Lossy), error)) return Fail(error);
+  kvrecog::ChainStream stream({}, TargetOf(options.RecodeTo), options.Lossy, options.RecodeFrom);
+  return ConvertAll(input, {}, false, &stream, output, options.RecodeTo);
 }
 
 }  // namespace KvCli

@@ -17,6 +17,21 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
+// The steps of a classic chain ("BADA") as "koi->win", "dos->win".
+nlohmann::ordered_json ClassicSteps(const EncFun::TRecodeChain& chain) {
+  nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i + 1 < chain.size(); i += 2) {
+    steps.push_back(TrimRight(AsciiArrows(EncFun::ChainText(chain.substr(i, 2)))));
+  }
+  return steps;
+}
+
+// The word coverage as a number of percent; null when there is none.
+nlohmann::ordered_json CoverageNumber(const std::string& text) {
+  if (text.empty() || text.back() != '%') return nullptr;
+  return std::stoi(text);
+}
+
 }  // namespace
 
 TDetectOutcome RunDetection(std::string& text, TCliHost& host) {
@@ -49,12 +64,13 @@ nlohmann::ordered_json DetectJson(const std::string& file, const TDetectOutcome&
   j["lexicon"] = result.LexiconLetters;
   j["shaped"] = result.ShapedLetters;
   j["cyrillic_count"] = outcome.CyrillicCount;
-  j["coverage"] = outcome.Report.CoverageText;
+  j["coverage"] = CoverageNumber(outcome.Report.CoverageText);
   j["message"] = Cp1251ToUtf8(outcome.Report.Message);
   j["candidates"] = outcome.Candidates;
   j["best_chain"] = outcome.BestChain;
   j["time"] = outcome.Report.TimeText;
   j["stopped"] = outcome.Stopped;
+  j["steps"] = ClassicSteps(result.Chain);
   return j;
 }
 
@@ -81,9 +97,13 @@ std::string DetectText(const std::string& file, const TDetectOutcome& outcome) {
   const EncFun::TRunReport& report = outcome.Report;
   std::string text = file + ": " + Cp1251ToUtf8(TrimRight(report.Message)) + '\n';
   if (report.TimeText.empty()) return text;  // no Russian letters: nothing was searched
-  text += std::string("  ") + (report.Accepted ? "accepted" : "not accepted") +
+  // The classic search's own verdict, named so that it cannot be taken for
+  // the recogniser's.
+  const std::string chain = TrimRight(AsciiArrows(EncFun::ChainText(report.Result.Chain)));
+  text += "  classic search: " + (chain.empty() ? std::string("no conversion") : chain) +
+          (report.Accepted ? ", passed its checks" : ", below its acceptance checks") +
           (outcome.Stopped ? " (stopped)" : "") + ", time " + report.TimeText;
-  if (!report.CoverageText.empty()) text += ", coverage " + report.CoverageText;
+  if (!report.CoverageText.empty()) text += ", word coverage " + report.CoverageText;
   text += '\n';
   char figures[200];
   std::snprintf(figures, sizeof figures,

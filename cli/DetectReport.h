@@ -24,7 +24,8 @@ struct TDetectOutcome {
 TDetectOutcome RunDetection(std::string& text, TCliHost& host);
 
 // The JSON object that `detect --json` prints for one input. Field order is
-// fixed; new fields go at the end.
+// fixed; new fields go at the end. "coverage" is a number of percent or null;
+// "steps" holds the result chain step by step: ["koi->win", "dos->win"].
 nlohmann::ordered_json DetectJson(const std::string& file, const TDetectOutcome& outcome);
 
 // `value` as one line of compact JSON ending in '\n'. A field "deviation"

@@ -2,30 +2,78 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
+#include <string_view>
 
 namespace KvCli {
 
+// The most the tool holds in memory of one input or one output: a share of
+// the machine's memory, so that /dev/zero or a huge file gives a clear error
+// instead of exhausting it.
+std::size_t HoldLimit();
+
 // Reads the whole of the file `name` ("-": standard input) into `data`.
 // On failure returns false and sets `error` to one line naming the file and
-// the system's reason.
+// the system's reason, or saying that it is larger than HoldLimit().
 bool ReadInput(const std::string& name, std::string& data, std::string& error);
+
+// An input read in blocks: standard input ("-") or a file.
+class TInputStream {
+ public:
+  TInputStream() = default;
+  ~TInputStream();
+  TInputStream(const TInputStream&) = delete;
+  TInputStream& operator=(const TInputStream&) = delete;
+
+  bool Open(const std::string& name, std::string& error);
+  // Appends up to `most` bytes to `data`; fewer only at the end of the
+  // input, which sets `end`. False with `error` set when reading fails.
+  bool Read(std::string& data, std::size_t most, bool& end, std::string& error);
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+// An output written piece by piece. A regular file is written to a temporary
+// file beside it and renamed over it at Commit, so that it changes only when
+// everything went well. Standard output and devices are written as the pieces
+// come, or, with `holdAll`, kept in memory until Commit, so that a failure
+// on the way writes nothing there either; standard output that ends a regular
+// file is written at once and cut back on failure.
+class TOutputStream {
+ public:
+  TOutputStream() = default;
+  ~TOutputStream();  // an output neither committed nor aborted is aborted
+  TOutputStream(const TOutputStream&) = delete;
+  TOutputStream& operator=(const TOutputStream&) = delete;
+
+  // `path`: "" or "-" for standard output.
+  bool Open(const std::string& path, bool holdAll, std::string& error);
+  bool Write(std::string_view data, std::string& error);
+  bool Commit(std::string& error);
+  // Drops what was held and removes the temporary file.
+  void Abort();
+
+ private:
+  bool Fail(int err, std::string& error);
+
+  std::string path_;
+  std::string target_;  // the file that is replaced
+  std::string temp_;    // the temporary file, while open
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool hold_ = false;
+  long long truncateAt_ = -1;  // standard output: where to cut a failed output back to
+  unsigned mode_ = 0;
+  std::string held_;
+};
 
 // Replaces the file at `path` with `data`: the bytes go to a temporary file in
 // the same folder, which is flushed to disk and then renamed over `path`. An
 // existing file keeps its permissions. On failure the old file (if any) is
 // untouched, no temporary file remains, and `error` holds one line.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
-
-// Streams the file `input` ("-": standard input) to `output` ("" or "-":
-// standard output, else a file replaced as WriteFileAtomically does) in blocks
-// of a fixed size, passing each block through `convert` (in place) on the way:
-// memory stays the same whatever the size. A missing input is reported before
-// anything is written; on a later failure a file output is left untouched.
-// On failure returns false with `error` set to one line.
-bool StreamThrough(const std::string& input, const std::string& output,
-                   const std::function<void(char*, std::size_t)>& convert, std::string& error);
 
 // Writes `data` to standard output. Returns false with `error` set when it
 // cannot.

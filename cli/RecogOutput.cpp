@@ -1,5 +1,7 @@
 #include "RecogOutput.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Cp1251.h"
@@ -10,13 +12,34 @@ namespace {
 
 constexpr std::size_t kPreviewChars = 60;
 
+// A chain's text or the recogniser's reason, which may quote the text, as one
+// line with plain arrows.
+std::string OneLineAscii(std::string text) {
+  const std::string dash = "\u2014>";
+  for (std::size_t at = text.find(dash); at != std::string::npos; at = text.find(dash, at)) text.replace(at, dash.size(), "->");
+  for (char& ch : text) {
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+  }
+  return text;
+}
+
 nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   nlohmann::ordered_json j;
   j["chain_text"] = RecogChainText(c.chain);
   j["score"] = c.score;
   j["dictionary"] = c.dictionary;
   j["preview"] = Preview(c.output);
+  nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+  for (const kvrecog::Step& step : c.chain) steps.push_back(TrimmedChainText({step}));
+  j["steps"] = steps;
   return j;
+}
+
+std::string MarginText(double margin) {
+  if (!std::isfinite(margin)) return "no other reading";
+  char text[40];
+  std::snprintf(text, sizeof text, "margin %.1f", margin);
+  return text;
 }
 
 }  // namespace
@@ -32,14 +55,13 @@ std::string DictionaryVersionNote() {
   return "\ndictionary: " + words.Description() + ", " + words.FallbackReason();
 }
 
-std::string RecogChainText(const kvrecog::Chain& chain) {
-  std::string text = kvrecog::ChainText(chain);
-  const std::string dash = "\u2014";
-  for (std::size_t at = text.find(dash); at != std::string::npos; at = text.find(dash, at)) {
-    text.replace(at, dash.size(), "-");
-  }
+std::string TrimmedChainText(const kvrecog::Chain& chain) {
+  std::string text = RecogChainText(chain);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
+
+std::string RecogChainText(const kvrecog::Chain& chain) { return OneLineAscii(kvrecog::ChainText(chain)); }
 
 std::string Preview(std::string_view win1251) {
   std::string line;
@@ -76,50 +98,85 @@ void AddRecogJson(nlohmann::ordered_json& j, const kvrecog::Result& result) {
     if (!result.candidates[i].chain.empty()) alternatives.push_back(CandidateJson(result.candidates[i]));
   }
   j["alternatives"] = alternatives;
+  const bool compared = result.candidates.size() > 1 && std::isfinite(result.margin);
+  j["margin"] = compared ? nlohmann::ordered_json(result.margin) : nlohmann::ordered_json(nullptr);
 }
 
 std::string RecogText(const kvrecog::Result& result) {
   std::string text;
   char figures[80];
-  auto line = [&](const char* label, const kvrecog::Candidate& c) {
-    std::snprintf(figures, sizeof figures, " (score %.1f, dictionary %.0f%%)", c.score, 100.0 * c.dictionary);
-    std::string chain = RecogChainText(c.chain);
-    while (!chain.empty() && chain.back() == ' ') chain.pop_back();
-    text += std::string("  ") + label + chain + figures + "\n    " + Preview(c.output) + '\n';
+  auto line = [&](const std::string& label, const kvrecog::Candidate& c, const std::string& extra) {
+    std::snprintf(figures, sizeof figures, " (score %.1f, dictionary %.0f%%", c.score, 100.0 * c.dictionary);
+    text += "  " + label + TrimmedChainText(c.chain) + figures + extra + ")\n    " + Preview(c.output) + '\n';
   };
   const bool apply = result.verdict == kvrecog::Verdict::Apply;
   const bool plain = result.verdict == kvrecog::Verdict::AlreadyReadable && result.candidates.size() == 1 &&
                      result.candidates.front().chain.empty();
   if (plain) return text;
   if (apply) {
-    line("suggestion: ", result.candidates.front());
+    line("recogniser: apply ", result.candidates.front(), ", " + MarginText(result.margin));
   } else {
-    text += std::string("  suggestion: none, ") + kvrecog::VerdictName(result.verdict) +
-            (result.reason.empty() ? "" : " (" + result.reason + ")") + '\n';
+    text += std::string("  recogniser: leave as it is, ") + kvrecog::VerdictName(result.verdict) +
+            (result.reason.empty() ? "" : " (" + OneLineAscii(result.reason) + ")") + '\n';
   }
   for (std::size_t i = apply ? 1 : 0; i < result.candidates.size(); ++i) {
-    if (!result.candidates[i].chain.empty()) line("alternative: ", result.candidates[i]);
+    if (!result.candidates[i].chain.empty()) line("alternative: ", result.candidates[i], "");
   }
   return text;
 }
 
-bool BestDecode(const std::string& input, std::string& win1251, std::string& note) {
-  const kvrecog::Result result = SharedRecogniser().Recognise(input);
+THead RecognitionHead(std::string_view data, bool complete) {
+  constexpr std::size_t kBefore = 1024;
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  std::size_t firstHigh = 0;
+  while (firstHigh < data.size() && p[firstHigh] < 0x80) ++firstHigh;
+  THead head;
+  if (firstHigh == data.size()) {
+    head.Start = data.size() > kBefore ? data.size() - kBefore : 0;
+    head.End = data.size();
+    return head;
+  }
+  // The line of the first such byte, or its last kBefore bytes.
+  const std::size_t newline = data.rfind('\n', firstHigh);
+  head.Start = std::max(newline == std::string_view::npos ? 0 : newline + 1, firstHigh > kBefore ? firstHigh - kBefore : 0);
+  head.End = std::min(data.size(), head.Start + kHeadBytes);
+  if (complete && head.End == data.size()) return head;
+  std::size_t cut = head.End;
+  while (cut > firstHigh && p[cut - 1] >= 0x80) --cut;
+  if (cut > firstHigh) {
+    head.End = cut;
+  } else {
+    // No ASCII to end on: at least leave no UTF-8 sequence cut.
+    for (int k = 0; k < 3 && head.End > firstHigh && head.End < data.size() && (p[head.End] & 0xC0) == 0x80; ++k) {
+      --head.End;
+    }
+  }
+  return head;
+}
+
+TBestPlan PlanBestDecode(const kvrecog::Result& result) {
+  TBestPlan plan;
+  const kvrecog::Chain asItStands =
+      result.utf8Input ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{};
   switch (result.verdict) {
     case kvrecog::Verdict::Apply:
-      win1251 = result.candidates.front().output;
-      note = "conversion: " + RecogChainText(result.candidates.front().chain);
-      return true;
+      plan.Chain = result.candidates.front().chain;
+      plan.Note = "conversion: " + TrimmedChainText(plan.Chain);
+      return plan;
     case kvrecog::Verdict::AlreadyReadable:
-      win1251 = input;
-      note = "already readable";
-      return true;
+      plan.Chain = asItStands;
+      plan.Note = "already readable";
+      return plan;
     case kvrecog::Verdict::NoConfidentConversion:
       break;
   }
-  note = "no confident conversion" + (result.reason.empty() ? std::string() : " (" + result.reason + ")") +
-         "; the input is written unchanged";
-  return false;
+  plan.Convert = false;
+  plan.Note = "left unchanged, no confident conversion";
+  if (!result.reason.empty()) plan.Note += " (" + OneLineAscii(result.reason) + ")";
+  const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
+                                 [&](const kvrecog::Candidate& c) { return c.chain != asItStands; });
+  plan.Note += best == result.candidates.end() ? "; no alternative" : "; best alternative: " + TrimmedChainText(best->chain);
+  return plan;
 }
 
 }  // namespace KvCli

@@ -20,22 +20,40 @@ std::string DictionaryVersionNote();
 
 // A chain of the recogniser as plain ASCII: "koi->win  win=>dos  ".
 std::string RecogChainText(const kvrecog::Chain& chain);
+// The same without the spaces at the end: "koi->win  win=>dos".
+std::string TrimmedChainText(const kvrecog::Chain& chain);
 
 // The first characters of a Windows-1251 text as one line of UTF-8.
 std::string Preview(std::string_view win1251);
 
-// Adds "verdict", "suggestion" (null unless the verdict is to apply one) and
-// "alternatives" to a detect --json object, after its existing fields.
+// Adds "verdict", "suggestion" (null unless the verdict is to apply one),
+// "alternatives" and "margin" (how far the first reading's score is ahead of
+// the next; null when there is no other) to a detect --json object, after its
+// existing fields. Each candidate has its chain as "steps" too: ["koi->win"].
 void AddRecogJson(nlohmann::ordered_json& j, const kvrecog::Result& result);
 
 // The lines detect prints about the recogniser, UTF-8, each ending in '\n';
 // none for a text that has nothing to convert (plain ASCII).
 std::string RecogText(const kvrecog::Result& result);
 
-// What decode --method best makes of `input`: true with the text to write, in
-// Windows-1251 (converted, or the input when it reads already); false when
-// no conversion is confident and the input is to be written unchanged.
-// `note` says which, for standard error.
-bool BestDecode(const std::string& input, std::string& win1251, std::string& note);
+// The part of an input that the recogniser reads, as [Start, End): from a
+// little before the first byte past ASCII (the ASCII before it reads the same
+// whatever the code page) to at most kHeadBytes further, ended after an ASCII
+// byte so that no character is cut. `data` holds the input from its start, or
+// from anywhere in its leading ASCII; `complete`: it holds the input to its end.
+inline constexpr std::size_t kHeadBytes = 64 << 10;
+struct THead {
+  std::size_t Start = 0;
+  std::size_t End = 0;
+};
+THead RecognitionHead(std::string_view data, bool complete);
+
+// What decode --method best does with a text after recognising its head.
+struct TBestPlan {
+  bool Convert = true;     // false: no conversion is clear enough; the input is written unchanged
+  kvrecog::Chain Chain;    // what to apply to the whole input when Convert
+  std::string Note;        // one line for standard error
+};
+TBestPlan PlanBestDecode(const kvrecog::Result& result);
 
 }  // namespace KvCli

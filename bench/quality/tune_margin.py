@@ -62,7 +62,7 @@ def main():
         print(header)
         for floor in floors:
             for short in shorts:
-                rows, _ = quality.run_batch(batch, cases, ["--no-spec", *settings, "--set", f"marginfloor={floor}",
+                rows, _ = quality.run_batch(batch, cases, ["--no-classic", *settings, "--set", f"marginfloor={floor}",
                                                            "--set", f"marginshort={short}"])
                 res = {}
                 for case, row in zip(cases, rows):
@@ -74,7 +74,7 @@ def main():
                 print(line(floor, short, res), flush=True)
         return
 
-    rows, elapsed = quality.run_batch(batch, cases, ["--no-spec", "--set", "marginfloor=-1e9", "--set",
+    rows, elapsed = quality.run_batch(batch, cases, ["--no-classic", "--set", "marginfloor=-1e9", "--set",
                                                      "marginshort=0", *settings])
     print(f"{len(cases)} cases, {elapsed:.1f} s", file=sys.stderr)
 

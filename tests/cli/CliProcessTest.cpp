@@ -112,8 +112,8 @@ TEST(CliDetect, JsonLineForEachInputCarriesTheEnginesFigures) {
     std::string File, Input, Chain, ChainText, Message;
   };
   const TExpect expected[] = {
-      {koiFile, InCode(win, EncFun::kKoi), "BA", "koi->win  ", "Преобразование: koi—>win  "},
-      {"-", dosText, "CA", "dos->win  ", "Преобразование: dos—>win  "},
+      {koiFile, InCode(win, EncFun::kKoi), "BA", "koi->win", "Преобразование: koi—>win  "},
+      {"-", dosText, "CA", "dos->win", "Преобразование: dos—>win  "},
   };
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(expected[i].File);
@@ -126,7 +126,8 @@ TEST(CliDetect, JsonLineForEachInputCarriesTheEnginesFigures) {
 
     EXPECT_EQ(j.at("file"), expected[i].File);
     EXPECT_EQ(j.at("chain"), expected[i].Chain);
-    EXPECT_EQ(j.at("chain_text"), expected[i].ChainText);
+    EXPECT_EQ(j.at("chain_text"), expected[i].ChainText + "  ");
+    EXPECT_EQ(j.at("steps"), json::array({expected[i].ChainText}));
     EXPECT_EQ(j.at("message"), expected[i].Message);
     EXPECT_EQ(j.at("accepted"), report.Accepted);
     // Bit for bit: the printed digits must read back as the same double.
@@ -136,8 +137,8 @@ TEST(CliDetect, JsonLineForEachInputCarriesTheEnginesFigures) {
     EXPECT_EQ(j.at("lexicon"), report.Result.LexiconLetters);
     EXPECT_EQ(j.at("shaped"), report.Result.ShapedLetters);
     EXPECT_EQ(j.at("cyrillic_count"), EncFun::CyrillicCount);
-    EXPECT_EQ(j.at("coverage"), report.CoverageText);
-    EXPECT_NE(report.CoverageText, "");
+    ASSERT_NE(report.CoverageText, "");
+    EXPECT_EQ(j.at("coverage"), std::stoi(report.CoverageText)) << report.CoverageText;
     EXPECT_EQ(j.at("candidates"), EncFun::CandidatesScored);
     EXPECT_EQ(j.at("best_chain"), EncFun::BestResult.Chain);
     EXPECT_EQ(j.at("stopped"), false);
@@ -154,8 +155,9 @@ TEST(CliDetect, TextWithoutRussianLettersIsReportedNotSearched) {
   EXPECT_EQ(lines[0].at("accepted"), false);
   EXPECT_EQ(lines[0].at("candidates"), 0);
   EXPECT_EQ(lines[0].at("cyrillic_count"), 0);
-  EXPECT_EQ(lines[0].at("coverage"), "");
+  EXPECT_TRUE(lines[0].at("coverage").is_null());
   EXPECT_EQ(lines[0].at("best_chain"), "");
+  EXPECT_EQ(lines[0].at("steps"), json::array());
 
   EXPECT_EQ(RunCli({"detect"}, "").Out, "-: Текст не содержит русских букв\n");
 }
@@ -221,7 +223,7 @@ TEST(CliDetect, DetectionOptionsReachTheRun) {
   ASSERT_EQ(noLexicon.size(), 1u);
   EXPECT_GT(withLexicon[0].at("lexicon").get<int>(), 0);
   EXPECT_EQ(noLexicon[0].at("lexicon"), 0);
-  EXPECT_EQ(noLexicon[0].at("coverage"), "");
+  EXPECT_TRUE(noLexicon[0].at("coverage").is_null());
   EXPECT_EQ(noLexicon[0].at("chain"), "BA");
 }
 
@@ -245,29 +247,171 @@ TEST(CliDetect, SamplesComeBackWithTheirChains) {
 
 // --- recode --------------------------------------------------------------
 
-TEST(CliRecode, EveryByteAsTheEngineConvertsIt) {
+// Characters, not bytes: recode writes what iconv makes of every byte.
+TEST(CliRecode, ConvertsEveryCharacterAsIconvDoes) {
   std::string all(256, '\0');
   for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<char>(i);
-  const std::pair<const char*, const char*> pairs[] = {{"koi", "dos"}, {"mac", "iso"}, {"win", "win"}};
-  for (const auto& [from, to] : pairs) {
-    EncFun::TEncCode fromCode = EncFun::kWin, toCode = EncFun::kWin;
-    for (int c = 0; c < EncFun::kCodeCount; ++c) {
-      if (std::string(EncFun::EncNames[c]) == from) fromCode = EncFun::CodeAt(c);
-      if (std::string(EncFun::EncNames[c]) == to) toCode = EncFun::CodeAt(c);
-    }
-    std::string expected = all;
-    EncFun::RecodeStr(expected, fromCode, toCode);
-    const TCliRun run = RunCli({"recode", "--from", from, "--to", to}, all);
+  const std::pair<const char*, const char*> sources[] = {{"koi", "KOI8-R"}, {"dos", "CP866"}, {"iso", "ISO-8859-5"}};
+  for (const auto& [name, iconvName] : sources) {
+    const TCliRun run = RunCli({"recode", "--from", name, "--to", "utf8"}, all);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, expected) << from << " to " << to;
+    EXPECT_EQ(run.Out, IconvConvert(all, iconvName, "UTF-8")) << name;
+  }
+  // Into its own code page every byte stays, even 0x98 that Windows-1251 leaves undefined.
+  EXPECT_EQ(RunCli({"recode", "--from", "win", "--to", "win"}, all).Out, all);
+
+  const std::string win = ToWin(kParagraphUtf8);
+  for (int from = 0; from < EncFun::kCodeCount; ++from) {
+    for (int to = 0; to < EncFun::kCodeCount; ++to) {
+      const TCliRun run = RunCli({"recode", "--from", EncFun::EncNames[from], "--to", EncFun::EncNames[to]},
+                                 InCode(win, EncFun::CodeAt(from)));
+      EXPECT_EQ(run.Status, 0) << run.Err;
+      EXPECT_EQ(run.Out, InCode(win, EncFun::CodeAt(to))) << EncFun::EncNames[from] << " to " << EncFun::EncNames[to];
+    }
+  }
+}
+
+// --- code page output -----------------------------------------------------
+
+// A character the output code page lacks stops decode and recode with one line
+// that names it and where it stands, and nothing is written; --lossy writes
+// '?' and says how many.
+TEST(CliCodePageOutput, MissingCharacterStopsOrBecomesAQuestionMark) {
+  const std::string paragraph = kParagraphUtf8;
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    const char* Names;      // what the error line must say
+    std::string LossyUtf8;  // --lossy output, in UTF-8 before it is put in the code page
+    EncFun::TEncCode Code;
+    const char* Count;  // what --lossy says on standard error
+  } cases[] = {
+      {"decode", {"decode", "--to", "koi"}, paragraph + "Caf\u00e9 \u2713 5\n", "U+00E9 'é' at line 4, column 4 has no place in KOI8-R",
+       paragraph + "Caf? ? 5\n", EncFun::kKoi, "2 characters"},
+      {"decode drops the byte-order mark", {"decode", "--to", "win"}, "\xEF\xBB\xBF" + paragraph + "😊",
+       "U+1F60A '😊' at line 4, column 1 has no place in Windows-1251", paragraph + "?", EncFun::kWin, "1 character"},
+      {"recode", {"recode", "--from", "win", "--to", "koi"}, ToWin("один\nдва №"),
+       "U+2116 '№' at line 2, column 5 has no place in KOI8-R", "один\nдва ?", EncFun::kKoi, "1 character"},
+      {"byte that is not UTF-8", {"decode", "--to", "dos"}, paragraph + "\xFF", "byte 0xFF, which is not UTF-8, at line 4, column 1",
+       paragraph + "?", EncFun::kDos, "1 character"},
+  };
+  const TTempFolder folder;
+  const std::string out = folder.File("keep.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TCliRun run = RunCli(c.Args, c.Input);
+    ExpectOneErrorLine(run);
+    EXPECT_NE(run.Err.find(c.Names), std::string::npos) << run.Err;
+
+    WriteFile(out, "must survive\n");
+    std::vector<std::string> toFile = c.Args;
+    toFile.insert(toFile.end(), {"-o", out});
+    ExpectOneErrorLine(RunCli(toFile, c.Input));
+    EXPECT_EQ(ReadFile(out), "must survive\n");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep.txt"});
+
+    std::vector<std::string> lossy = c.Args;
+    lossy.push_back("--lossy");
+    const TCliRun replaced = RunCli(lossy, c.Input);
+    EXPECT_EQ(replaced.Status, 0) << replaced.Err;
+    EXPECT_EQ(replaced.Out, InCode(ToWin(c.LossyUtf8.c_str()), c.Code));
+    EXPECT_NE(replaced.Err.find(c.Count), std::string::npos) << replaced.Err;
+  }
+}
+
+// --- big inputs -------------------------------------------------------------
+
+// `text` `times` times over.
+std::string Times(const std::string& text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Inputs of several blocks: cut anywhere, a character split between blocks,
+// and a long ASCII start before the part the recogniser reads.
+TEST(CliBigInput, DecodeConvertsTheWholeInputBlockByBlock) {
+  const std::string paragraph = kParagraphUtf8;
+  const std::string win = ToWin(kParagraphUtf8);
+  const std::string utf8AsWin = IconvConvert(paragraph, "CP1251", "UTF-8");  // UTF-8 read as Windows-1251
+  const std::string ascii = Times("plain log line before the Russian part\n", 80000);
+  const std::size_t n = 5000;  // some 5 MB of Windows-1251
+  const struct {
+    const char* Name;
+    std::string Input;
+    std::string Expected;  // UTF-8
+  } cases[] = {
+      {"KOI8-R", Times(InCode(win, EncFun::kKoi), n), Times(paragraph, n)},
+      {"UTF-8 read as Windows-1251", Times(utf8AsWin, n / 4), Times(paragraph, n / 4)},
+      {"ASCII first", ascii + Times(InCode(win, EncFun::kDos), n), ascii + Times(paragraph, n)},
+      {"readable UTF-8", Times(paragraph, n / 2), Times(paragraph, n / 2)},
+  };
+  const TTempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TCliRun run = RunCli({"decode"}, c.Input);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(run.Out == c.Expected) << "sizes " << run.Out.size() << " and " << c.Expected.size();
+    const TCliRun toFile = RunCli({"decode", "--to", "win", "-o", folder.File("out.txt")}, c.Input);
+    EXPECT_EQ(toFile.Status, 0) << toFile.Err;
+    EXPECT_TRUE(ReadFile(folder.File("out.txt")) == IconvConvert(c.Expected, "UTF-8", "CP1251"));
+  }
+  // A character found after megabytes were written: standard output is cut back.
+  const TCliRun late = RunCli({"decode", "--to", "koi"}, Times(paragraph, n / 2) + "Café\n");
+  ExpectOneErrorLine(late);
+  EXPECT_NE(late.Err.find("'é' at line 7501, column 4"), std::string::npos) << late.Err;
+}
+
+// Commands that hold the whole input say so when it cannot be held, instead
+// of dying on an allocation: here under an address-space limit.
+TEST(CliBigInput, EndlessInputGivesAClearError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs the address space it reserves";
+#else
+  constexpr std::size_t kSpace = std::size_t{1} << 30;
+  const std::vector<std::string> commands[] = {
+      {"detect", "-"},
+      {"decode", "--method", "classic"},
+      // A device cannot be taken back: a code page output is held for it.
+      {"decode", "--to", "koi", "-o", "/dev/null"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const TCliRun run = RunCliFrom(args, "/dev/zero", kSpace);
+    ExpectOneErrorLine(run);
+    EXPECT_NE(run.Err.find("too large to hold in memory"), std::string::npos) << run.Err;
+  }
+#endif
+}
+
+// --- readable text ------------------------------------------------------------
+
+// What is readable already comes back byte for byte, whatever it holds.
+TEST(CliDecode, ReadableUtf8ComesBackByteForByte) {
+  const std::string paragraph = kParagraphUtf8;
+  const std::string cases[] = {
+      paragraph,
+      "\xEF\xBB\xBF" + paragraph,
+      paragraph + "Café «Au lait» ≈ 25 °C ✓ 😊 Łódź Straße\n",
+      paragraph + "\xFF stray byte\n",
+      paragraph.substr(0, paragraph.size() - 3) + "\xD0",  // a file cut inside a character
+  };
+  for (const std::string& input : cases) {
+    const TCliRun run = RunCli({"decode"}, input);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, input);
   }
 }
 
 // A text of many blocks, cut at an odd size, to a file and to standard output.
 TEST(CliRecode, InputOfManyBlocksComesOutWhole) {
   const TTempFolder folder;
+  const std::string win = ToWin(kParagraphUtf8);
   std::string text;
-  for (std::size_t i = 0; text.size() < (std::size_t{3} << 20) + 7; ++i) text += static_cast<char>((i * 131 + i / 7) & 0xFF);
+  while (text.size() < (std::size_t{3} << 20) + 7) text += InCode(win, EncFun::kKoi);
+  text.resize((std::size_t{3} << 20) + 7);
   std::string expected = text;
   EncFun::RecodeStr(expected, EncFun::kKoi, EncFun::kMac);
   const std::string in = folder.File("in.txt");

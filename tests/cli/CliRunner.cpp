@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,10 +39,14 @@ int DecodeStatus(int raw) {
   return -1;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err) {
+pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err, std::size_t addressSpace = 0) {
   std::vector<char*> argv = Argv(args);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
@@ -57,10 +62,15 @@ pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err) {
 TCliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
   const TTempFolder folder;
   WriteFile(folder.File("in"), input);
-  const int in = ::open(folder.File("in").c_str(), O_RDONLY);
+  return RunCliFrom(args, folder.File("in"));
+}
+
+TCliRun RunCliFrom(const std::vector<std::string>& args, const std::string& inputPath, std::size_t addressSpace) {
+  const TTempFolder folder;
+  const int in = ::open(inputPath.c_str(), O_RDONLY);
   const int out = ::open(folder.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = ::open(folder.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = Spawn(args, in, out, err);
+  const pid_t pid = Spawn(args, in, out, err, addressSpace);
   ::close(in);
   ::close(out);
   ::close(err);

@@ -16,6 +16,9 @@ struct TCliRun {
 
 // Runs the tool with `args`, feeding `input` on standard input, and waits.
 TCliRun RunCli(const std::vector<std::string>& args, const std::string& input = {});
+// The same with standard input read from the file `inputPath` and the
+// process's address space limited to `addressSpace` bytes (0: no limit).
+TCliRun RunCliFrom(const std::vector<std::string>& args, const std::string& inputPath, std::size_t addressSpace = 0);
 
 // A started child whose standard output and error go to files; for tests
 // that signal the tool while it works.

@@ -1,5 +1,5 @@
 // kvadrelot-cli with the recogniser: detect's new fields beside the old ones,
-// and decode --method best|spec.
+// and decode --method best|classic.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,11 +47,13 @@ TEST(CliRecog, DetectJsonKeepsItsFieldsAndAddsTheSuggestionAfterThem) {
   EXPECT_EQ(j.at("verdict"), "apply");
   const json& s = j.at("suggestion");
   EXPECT_EQ(s.at("chain_text"), "koi->win  ");
+  EXPECT_EQ(s.at("steps"), json::array({"koi->win"}));
+  EXPECT_GT(j.at("margin").get<double>(), 0.0);
   EXPECT_DOUBLE_EQ(s.at("dictionary").get<double>(), 1.0);
   EXPECT_EQ(s.at("preview").get<std::string>().rfind("Учтите, что этот файл", 0), 0u);
   ASSERT_TRUE(j.at("alternatives").is_array());
   for (const json& a : j.at("alternatives")) {
-    EXPECT_EQ(a.size(), 4u);
+    EXPECT_EQ(a.size(), 5u);
     EXPECT_LE(a.at("score").get<double>(), s.at("score").get<double>());
   }
 }
@@ -59,29 +61,51 @@ TEST(CliRecog, DetectJsonKeepsItsFieldsAndAddsTheSuggestionAfterThem) {
 TEST(CliRecog, DetectTextShowsTheSuggestion) {
   const auto run = RunCli({"detect"}, Utf8ReadAsWin(kText));
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("  suggestion: utf-8->win  utf-8->win (score"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("  recogniser: apply utf-8->win  utf-8->win (score"), std::string::npos) << run.Out;
 }
 
-TEST(CliRecog, DecodeBestUndoesWhatSpecCannot) {
+// A short text that the classic search finds but does not pass its checks:
+// its line must not read like a refusal of what the recogniser applies.
+TEST(CliRecog, ClassicAndRecogniserVerdictsAreNamedApart) {
+  const auto run = RunCli({"detect"}, InCode("Привет, как дела?", 'B'));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("  classic search: koi->win, below its acceptance checks"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("  recogniser: apply koi->win (score"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("accepted"), std::string::npos) << run.Out;
+
+  // With nothing to compare, there is no margin: null, not a string or an error.
+  const json j = json::parse(RunCli({"detect", "--json"}, "plain ASCII\n").Out);
+  EXPECT_TRUE(j.at("margin").is_null()) << j;
+}
+
+TEST(CliRecog, DecodeBestUndoesWhatClassicCannot) {
   const std::string garbled = Utf8ReadAsWin(kText);
   const auto best = RunCli({"decode"}, garbled);
   EXPECT_EQ(best.Status, 0) << best.Err;
   EXPECT_EQ(best.Out, kText);
   EXPECT_EQ(RunCli({"decode", "--method", "best", "--to", "win"}, garbled).Out, InCode(kText, 'A'));
 
-  const auto spec = RunCli({"decode", "--method", "spec"}, garbled);
-  EXPECT_EQ(spec.Status, 0) << spec.Err;
-  EXPECT_NE(spec.Out, kText);
+  const auto classic = RunCli({"decode", "--method", "classic"}, garbled);
+  EXPECT_EQ(classic.Status, 0) << classic.Err;
+  EXPECT_NE(classic.Out, kText);
   // Where both can, they agree.
-  EXPECT_EQ(RunCli({"decode", "--method", "spec"}, InCode(kText, 'C')).Out, kText);
+  EXPECT_EQ(RunCli({"decode", "--method", "classic"}, InCode(kText, 'C')).Out, kText);
 }
 
 TEST(CliRecog, DecodeWithoutConfidentConversionWritesTheInputAndExitsWithOne) {
-  const std::string german = "M\xFCller und die Stra\xDF" "e";  // cp1252
-  const auto run = RunCli({"decode"}, german);
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, german);
-  EXPECT_NE(run.Err.find("no confident conversion"), std::string::npos) << run.Err;
+  const std::string inputs[] = {
+      "M\xFCller und die Stra\xDF" "e",  // cp1252
+      InCode("мир\n", 'B'),              // too short to tell KOI8-R from the rest
+  };
+  for (const std::string& input : inputs) {
+    const auto run = RunCli({"decode"}, input);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, input);
+    // One line that names the best alternative.
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    EXPECT_NE(run.Err.find("no confident conversion"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("best alternative: "), std::string::npos) << run.Err;
+  }
 }
 
 TEST(CliRecog, UnknownMethodIsAnError) {

@@ -1,0 +1,297 @@
+#include "ChainStream.h"
+
+#include <algorithm>
+
+#include "Unicode.h"
+#include "Utf8.h"
+
+namespace kvrecog {
+
+namespace {
+
+// A text between steps is a row of items: a byte of the current code page, a
+// character set aside (its code page lacks it), or an input byte that was not
+// UTF-8. The kind sits in the two top bits.
+constexpr std::uint32_t kByteItem = 0;
+constexpr std::uint32_t kCharItem = 1u << 30;
+constexpr std::uint32_t kRawItem = 2u << 30;
+constexpr std::uint32_t kKindMask = 3u << 30;
+
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+bool IsUtf8Step(const Step& s) { return s.kind == StepKind::Utf8 || s.kind == StepKind::Utf8Layer; }
+
+// The second byte of a sequence: its range depends on the lead, which rules
+// out overlong forms, surrogates and values past U+10FFFF.
+bool SecondByteFits(std::uint8_t lead, std::uint8_t b) {
+  switch (lead) {
+    case 0xE0: return b >= 0xA0 && b <= 0xBF;
+    case 0xED: return b >= 0x80 && b <= 0x9F;
+    case 0xF0: return b >= 0x90 && b <= 0xBF;
+    case 0xF4: return b >= 0x80 && b <= 0x8F;
+    default: return (b & 0xC0u) == 0x80u;
+  }
+}
+
+int SequenceLength(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+char32_t PageChar(char page, std::uint8_t b) {
+  if (page == 'A') return EncFun::Win1251ToUnicode(b);
+  return CodePageChar(page, b);
+}
+
+int PageByte(char page, char32_t c) {
+  if (page == 'A') return EncFun::UnicodeToWin1251(c);
+  return CodePageByte(page, c);
+}
+
+ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourcePage)
+    : steps_(chain), target_(target), lossy_(lossy), trackPosition_(target != kToUtf8 && !lossy) {
+  // Whatever the tables' names, a chain's result is read as Windows-1251.
+  char page = 'A';
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    const Step& s = steps_[i];
+    if (IsUtf8Step(s)) {
+      tablesOnly_ = false;
+      Utf8Stage stage;
+      stage.readPage = i == 0 ? 0 : page;
+      stage.writePage = s.kind == StepKind::Utf8 ? 'A' : s.from;
+      page = stage.writePage;
+      stages_.push_back(stage);
+    } else {
+      page = 'A';
+    }
+  }
+  page_ = steps_.empty() ? sourcePage : 'A';
+  copy_ = (target == kToUtf8 && steps_.size() == 1 && steps_[0].kind == StepKind::Utf8) ||
+          (steps_.empty() && target == sourcePage);
+
+  for (int b = 0; b < 256; ++b) table_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+  if (tablesOnly_) {
+    for (const Step& s : steps_) {
+      const std::uint8_t* t = StepTable(s);
+      for (std::uint8_t& x : table_) x = t[x];
+    }
+  }
+  for (int b = 0; b < 256; ++b) {
+    const auto x = static_cast<std::uint8_t>(b);
+    const char32_t c = PageChar(page_, x);
+    toTarget_[x] = target == kToUtf8 ? -1 : (target == page_ ? b : PageByte(target, c));
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    utf8Length_[x] = static_cast<std::uint8_t>(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), utf8Of_[x].begin());
+  }
+}
+
+bool ChainStream::Convert(std::string_view block, std::string& out) { return Run(block, false, out); }
+
+bool ChainStream::Finish(std::string& out) { return Run({}, true, out); }
+
+bool ChainStream::Run(std::string_view block, bool last, std::string& out) {
+  if (copy_) {
+    out.append(block);
+    return true;
+  }
+  if (tablesOnly_) return WriteBytesFast(block, out);
+
+  items_.resize(block.size());
+  for (std::size_t i = 0; i < block.size(); ++i) items_[i] = static_cast<std::uint8_t>(block[i]);
+  std::size_t stage = 0;
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    if (IsUtf8Step(steps_[i])) {
+      FeedUtf8(stages_[stage++], items_, next_, last);
+      items_.swap(next_);
+    } else {
+      const std::uint8_t* t = StepTable(steps_[i]);
+      for (std::uint32_t& item : items_) {
+        if ((item & kKindMask) == kByteItem) item = t[item];
+      }
+    }
+  }
+  return WriteItems(items_, out);
+}
+
+void ChainStream::EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32_t>& out) {
+  const int b = c < 0x80 ? static_cast<int>(c) : PageByte(stage.writePage, c);
+  out.push_back(b >= 0 ? static_cast<std::uint32_t>(b) : kCharItem | c);
+}
+
+// Bytes that do not make a character: raw when they are the input's own,
+// otherwise the characters they stood for in the layer they came from.
+void ChainStream::FlushPending(Utf8Stage& stage, std::vector<std::uint32_t>& out) {
+  for (int k = 0; k < stage.pendingCount; ++k) {
+    const std::uint8_t b = stage.pending[static_cast<std::size_t>(k)];
+    out.push_back(stage.readPage == 0 ? kRawItem | b : kCharItem | PageChar(stage.readPage, b));
+  }
+  stage.pendingCount = 0;
+  stage.needed = 0;
+}
+
+void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out,
+                           bool last) {
+  out.clear();
+  out.reserve(in.size() + 4);
+  for (const std::uint32_t item : in) {
+    if ((item & kKindMask) != kByteItem) {
+      FlushPending(stage, out);
+      out.push_back(item);
+      continue;
+    }
+    const auto b = static_cast<std::uint8_t>(item);
+    if (stage.pendingCount > 0) {
+      const bool fits = stage.pendingCount == 1 ? SecondByteFits(stage.pending[0], b) : (b & 0xC0u) == 0x80u;
+      if (fits) {
+        stage.pending[static_cast<std::size_t>(stage.pendingCount++)] = b;
+        if (stage.pendingCount == stage.needed) {
+          char32_t c = stage.pending[0] & (0x7Fu >> stage.needed);
+          for (int k = 1; k < stage.needed; ++k) c = (c << 6) | (stage.pending[static_cast<std::size_t>(k)] & 0x3Fu);
+          stage.pendingCount = 0;
+          stage.needed = 0;
+          EmitChar(stage, c, out);
+        }
+        continue;
+      }
+      // A continuation byte never starts a character: the bytes collected so
+      // far are all invalid, and this one starts afresh.
+      FlushPending(stage, out);
+    }
+    if (b < 0x80) {
+      out.push_back(b);
+      continue;
+    }
+    stage.needed = SequenceLength(b);
+    stage.pending[0] = b;
+    stage.pendingCount = 1;
+    if (stage.needed == 0) FlushPending(stage, out);
+  }
+  if (last) FlushPending(stage, out);
+}
+
+void ChainStream::Advance(char32_t c) {
+  if (c == '\n') {
+    ++line_;
+    column_ = 1;
+  } else {
+    ++column_;
+  }
+}
+
+// One character or raw byte to a code page target.
+bool ChainStream::Put(char32_t c, std::uint32_t item, std::string& out) {
+  const bool raw = (item & kKindMask) == kRawItem;
+  int b = -1;
+  if ((item & kKindMask) == kByteItem) {
+    b = toTarget_[item];
+  } else if (!raw) {
+    b = PageByte(target_, c);
+  }
+  if (b < 0) {
+    if (!lossy_) {
+      failure_.character = raw ? 0 : c;
+      failure_.byte = raw ? static_cast<std::uint8_t>(item) : 0;
+      failure_.line = line_;
+      failure_.column = column_;
+      return false;
+    }
+    ++replaced_;
+    b = '?';
+  }
+  out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+  return true;
+}
+
+bool ChainStream::WriteItems(const std::vector<std::uint32_t>& items, std::string& out) {
+  for (const std::uint32_t item : items) {
+    const std::uint32_t kind = item & kKindMask;
+    const char32_t c = kind == kByteItem ? PageChar(page_, static_cast<std::uint8_t>(item)) : (item & ~kKindMask);
+    const bool first = atStart_;
+    atStart_ = false;
+    if (target_ == kToUtf8) {
+      if (kind == kByteItem) {
+        out.append(utf8Of_[item].data(), utf8Length_[item]);
+      } else if (kind == kRawItem) {
+        out.push_back(static_cast<char>(static_cast<std::uint8_t>(item)));
+      } else {
+        AppendUtf8(out, c);
+      }
+      continue;
+    }
+    if (first && kind == kCharItem && c == kByteOrderMark) continue;
+    if (!Put(c, item, out)) return false;
+    if (trackPosition_) Advance(c);
+  }
+  return true;
+}
+
+bool ChainStream::WriteBytesFast(std::string_view block, std::string& out) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(block.data());
+  const std::size_t n = block.size();
+  const std::size_t start = out.size();
+  if (target_ == kToUtf8) {
+    out.resize(start + 3 * n);
+    char* w = out.data() + start;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t x = table_[p[i]];
+      if (x < 0x80) {
+        *w++ = static_cast<char>(x);
+        continue;
+      }
+      const auto& u = utf8Of_[x];
+      w[0] = u[0];
+      w[1] = u[1];
+      w[2] = u[2];
+      w += utf8Length_[x];
+    }
+    out.resize(static_cast<std::size_t>(w - out.data()));
+    return true;
+  }
+  out.resize(start + n);
+  char* w = out.data() + start;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t x = table_[p[i]];
+    const int b = toTarget_[x];
+    if (b >= 0) {
+      w[i] = static_cast<char>(static_cast<std::uint8_t>(b));
+      continue;
+    }
+    if (!lossy_) {
+      // Where it stands: one character per byte here.
+      const std::string_view before = block.substr(0, i);
+      const auto newlines = static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
+      const std::size_t lineStart = before.rfind('\n');
+      failure_.character = PageChar(page_, x);
+      failure_.line = line_ + newlines;
+      failure_.column = lineStart == std::string_view::npos ? column_ + i : i - lineStart;
+      out.resize(start + i);
+      return false;
+    }
+    ++replaced_;
+    w[i] = '?';
+  }
+  if (trackPosition_) {
+    const auto newlines = static_cast<std::uint64_t>(std::count(block.begin(), block.end(), '\n'));
+    const std::size_t lineStart = block.rfind('\n');
+    line_ += newlines;
+    column_ = lineStart == std::string_view::npos ? column_ + n : n - lineStart;
+  }
+  return true;
+}
+
+bool ConvertWithChain(std::string_view bytes, const Chain& chain, char target, bool lossy, std::string& out,
+                      Unmappable* failure, char sourcePage) {
+  ChainStream stream(chain, target, lossy, sourcePage);
+  out.clear();
+  const bool ok = stream.Convert(bytes, out) && stream.Finish(out);
+  if (!ok && failure != nullptr) *failure = stream.Failure();
+  return ok;
+}
+
+}  // namespace kvrecog
