@@ -16,6 +16,7 @@
 #include <qdrawutil.h>
 
 #include "Dialogs.h"
+#include "EditorFont.h"
 #include "Help.h"
 #include "OptionsPanel.h"
 #include "Printing.h"
@@ -256,10 +257,8 @@ void TDecForm::CreateEditor() {
   Editor = new QPlainTextEdit(this);
   Editor->setObjectName(QStringLiteral("Editor"));
   QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
   font.setPointSize(10);
-  Editor->setFont(font);
+  Editor->setFont(WithFixedPitchFallback(font));
   Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   Editor->setTabChangesFocus(false);
   Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -488,7 +487,7 @@ QFont TDecForm::EditorFont() const { return Editor->font(); }
 QColor TDecForm::EditorTextColor() const { return FEditorTextColor; }
 
 void TDecForm::SetEditorFont(const QFont& font, const QColor& color) {
-  Editor->setFont(font);
+  Editor->setFont(WithFixedPitchFallback(font));
   FEditorTextColor = color;
   QPalette pal = Editor->palette();
   const QColor text = color.isValid() ? color : QApplication::palette().color(QPalette::Text);
