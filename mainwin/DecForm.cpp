@@ -17,6 +17,7 @@
 
 #include "Dialogs.h"
 #include "EditorFont.h"
+#include "FramePlacement.h"
 #include "Help.h"
 #include "OptionsPanel.h"
 #include "Printing.h"
@@ -133,7 +134,8 @@ TDecForm::TDecForm(QWidget* parent)
     : QMainWindow(parent),
       FDialogs(std::make_unique<TQtDialogs>()),
       FPrintDialog(std::make_unique<TQtPrintDialog>()),
-      FRunHost(std::make_unique<TMainRunHost>(*this)) {
+      FRunHost(std::make_unique<TMainRunHost>(*this)),
+      FFramePlacement(new TFramePlacement(this)) {
   setObjectName(QStringLiteral("DecForm"));
   setWindowTitle(QStringLiteral("Kvadrelot"));
   // The window was laid out in pixels for MS Sans Serif 8; where it is
@@ -499,10 +501,9 @@ void TDecForm::ClearEditor() { Editor->clear(); }
 
 QRect TDecForm::WindowBounds() const { return QRect(pos(), size()); }
 
-void TDecForm::SetWindowBounds(const QRect& bounds) {
-  move(bounds.topLeft());
-  resize(bounds.size());
-}
+void TDecForm::SetWindowBounds(const QRect& bounds) { FFramePlacement->Place(bounds); }
+
+QSize TDecForm::ProgressWindowSize() const { return FProgress ? FProgress->frameGeometry().size() : QSize(); }
 
 void TDecForm::MoveProgressWindow(const QPoint& topLeft) {
   if (FProgress) FProgress->move(topLeft);
