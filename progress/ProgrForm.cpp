@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -242,7 +243,7 @@ QFont TProgrForm::ChainFont(const QFont& windowFont, int width) {
   for (const char* narrow : {"Arial Narrow", "Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"}) {
     QFont font = windowFont;
     font.setFamilies({QString::fromLatin1(narrow)});
-    if (QFontInfo(font).family() == QLatin1String(narrow) && fits(font)) return font;
+    if (QFontDatabase::hasFamily(font.family()) && fits(font)) return font;
   }
   QFont font = windowFont;
   const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
