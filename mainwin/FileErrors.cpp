@@ -1,5 +1,6 @@
 #include "FileErrors.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 #include <array>
 #include <cerrno>
@@ -85,6 +86,11 @@ QString ErrnoText(int code) {
 QString FileErrorText(const QFileDevice& file) {
   if (file.error() == QFileDevice::NoError) return {};
   const QString system = file.errorString();
+  // Qt's own reason when a folder is opened as a file (in English or in its
+  // translation).
+  const char* const folder = "file to open is a directory";
+  if (system == QLatin1String(folder) || system == QCoreApplication::translate("QIODevice", folder))
+    return ErrnoText(EISDIR);
   // Qt builds the reason from strerror; the same text tells which errno it was.
   for (const TErrnoPhrase& phrase : kPhrases) {
     const QString words = qt_error_string(phrase.Code);

@@ -36,10 +36,17 @@ void TFramePlacement::Place(const QRect& bounds) {
 void TFramePlacement::Correct() {
   if (!FPending || !FWindow->isVisible()) return;
   QWindow* handle = FWindow->windowHandle();
-  if (handle == nullptr || handle->frameMargins().isNull()) return;  // not framed yet
+  if (handle == nullptr) return;
+  const QMargins frame = handle->frameMargins();
+  // Not framed yet; while a window manager is still building the frame it
+  // may report sizes that are not a frame's.
+  if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return;
   FPending = false;
   FTimer.stop();
-  if (handle->framePosition() != FFramePos) FWindow->move(FFramePos);
+  // The inside's place follows from the frame's, whatever Qt's own idea of
+  // the frame is at this moment.
+  const QPoint inside = FFramePos + QPoint(frame.left(), frame.top());
+  if (FWindow->geometry().topLeft() != inside) FWindow->setGeometry(QRect(inside, FWindow->size()));
 }
 
 bool TFramePlacement::eventFilter(QObject* watched, QEvent* event) {

@@ -10,7 +10,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libhunspell-dev hunspell-ru
   xvfb xauth fonts-dejavu-core
-  qt6-translations-l10n
+  qt6-translations-l10n openbox
   poppler-utils
 )
 

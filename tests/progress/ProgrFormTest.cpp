@@ -61,6 +61,7 @@ class TProgrFormTest : public QObject {
   void chainFieldsHoldEveryPair_data();
   void chainFieldsHoldEveryPair();
   void firstShowFitsTheFrameOnceItIsKnown();
+  void firstShowUnderAWindowManager();
 };
 
 void TProgrFormTest::init() {
@@ -323,6 +324,17 @@ void TProgrFormTest::firstShowFitsTheFrameOnceItIsKnown() {
   // The next appearance starts right.
   form.show();
   QCOMPARE(form.height() + 21, 127);
+}
+
+// The same on a real desktop (run by the window-manager test; skipped under
+// the offscreen platform, which knows no late frames).
+void TProgrFormTest::firstShowUnderAWindowManager() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X display with a window manager");
+  TProgrForm form(nullptr, 96);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTRY_VERIFY(form.frameGeometry().height() > form.height());
+  QTRY_COMPARE(form.frameGeometry().height(), 127);
 }
 
 QTEST_MAIN(TProgrFormTest)
