@@ -39,6 +39,14 @@ class TFakeDialogs : public TDialogs {
 
 const QString kMissingFace = QStringLiteral("Kvadrelot Missing Face");
 
+// Gives form dialogs that answer from their fields; returns them.
+TFakeDialogs* UseFakeDialogs(TDecForm& form) {
+  auto dialogs = std::make_unique<TFakeDialogs>();
+  TFakeDialogs* fake = dialogs.get();
+  form.SetDialogs(std::move(dialogs));
+  return fake;
+}
+
 }  // namespace
 
 class TestWindowDetails : public QObject {
@@ -64,7 +72,7 @@ class TestWindowDetails : public QObject {
     qputenv("KVADRELOT_SETTINGS", ini.toLocal8Bit());
     for (int start = 0; start < 2; ++start) {
       TDecForm form;
-      form.SetDialogs(std::make_unique<TFakeDialogs>());
+      UseFakeDialogs(form);
       form.EnableStartup({QStringLiteral("kvadrelot")});
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -94,9 +102,7 @@ class TestWindowDetails : public QObject {
     QFETCH(QString, name);
     QFETCH(int, points);
     TDecForm form;
-    auto dialogs = std::make_unique<TFakeDialogs>();
-    TFakeDialogs* fake = dialogs.get();
-    form.SetDialogs(std::move(dialogs));
+    TFakeDialogs* fake = UseFakeDialogs(form);
     if (how == QLatin1String("start")) {
       TSettings settings;
       settings.Font = kMissingFace + QStringLiteral(", 204, 0, 11, ");
@@ -144,9 +150,7 @@ class TestWindowDetails : public QObject {
     QFETCH(QString, path);
     QFETCH(QString, reason);
     TDecForm form;
-    auto dialogs = std::make_unique<TFakeDialogs>();
-    TFakeDialogs* fake = dialogs.get();
-    form.SetDialogs(std::move(dialogs));
+    TFakeDialogs* fake = UseFakeDialogs(form);
     const QString full = path.isEmpty() ? FDir.path() : FDir.filePath(path);
     if (command == QLatin1String("load")) {
       fake->OpenName = full;
