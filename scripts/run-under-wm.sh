@@ -8,6 +8,9 @@ if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v openbox >/dev/null 2>&1
   echo "xvfb-run or openbox is not installed" >&2
   exit 77
 fi
+# Under LeakSanitizer: the desktop libraries' own leaks are not the program's.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan-desktop.supp"
+export LSAN_OPTIONS
 exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" sh -c '
   openbox >/dev/null 2>&1 &
   wm=$!
