@@ -17,6 +17,8 @@
 #include <qdrawutil.h>
 
 #include "Dialogs.h"
+#include "EditorFont.h"
+#include "FramePlacement.h"
 #include "Help.h"
 #include "OptionsPanel.h"
 #include "Printing.h"
@@ -135,7 +137,8 @@ TDecForm::TDecForm(QWidget* parent)
     : QMainWindow(parent),
       FDialogs(std::make_unique<TQtDialogs>()),
       FPrintDialog(std::make_unique<TQtPrintDialog>()),
-      FRunHost(std::make_unique<TMainRunHost>(*this)) {
+      FRunHost(std::make_unique<TMainRunHost>(*this)),
+      FFramePlacement(new TFramePlacement(this)) {
   setObjectName(QStringLiteral("DecForm"));
   setWindowTitle(QStringLiteral("Kvadrelot"));
   // The window was laid out in pixels for MS Sans Serif 8; where it is
@@ -271,10 +274,8 @@ void TDecForm::CreateEditor() {
   Editor = new QPlainTextEdit(this);
   Editor->setObjectName(QStringLiteral("Editor"));
   QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
   font.setPointSize(10);
-  Editor->setFont(font);
+  Editor->setFont(WithFixedPitchFallback(font));
   Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   Editor->setTabChangesFocus(false);
   Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -503,7 +504,7 @@ QFont TDecForm::EditorFont() const { return Editor->font(); }
 QColor TDecForm::EditorTextColor() const { return FEditorTextColor; }
 
 void TDecForm::SetEditorFont(const QFont& font, const QColor& color) {
-  Editor->setFont(font);
+  Editor->setFont(WithFixedPitchFallback(font));
   FEditorTextColor = color;
   QPalette pal = Editor->palette();
   const QColor text = color.isValid() ? color : QApplication::palette().color(QPalette::Text);
@@ -515,10 +516,9 @@ void TDecForm::ClearEditor() { Editor->clear(); }
 
 QRect TDecForm::WindowBounds() const { return QRect(pos(), size()); }
 
-void TDecForm::SetWindowBounds(const QRect& bounds) {
-  move(bounds.topLeft());
-  resize(bounds.size());
-}
+void TDecForm::SetWindowBounds(const QRect& bounds) { FFramePlacement->Place(bounds); }
+
+QSize TDecForm::ProgressWindowSize() const { return FProgress ? FProgress->frameGeometry().size() : QSize(); }
 
 void TDecForm::MoveProgressWindow(const QPoint& topLeft) {
   if (FProgress) FProgress->move(topLeft);

@@ -26,6 +26,7 @@ class QAction;
 class QMenu;
 class QPlainTextEdit;
 class TDialogs;
+class TFramePlacement;
 class TMainRunHost;
 class TOptionsPanel;
 class TPrintDialogSeam;
@@ -253,6 +254,7 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   QRect WindowBounds() const override;
   void SetWindowBounds(const QRect& bounds) override;
   void MoveProgressWindow(const QPoint& topLeft) override;
+  QSize ProgressWindowSize() const override;
   void ReportError(const QString& message) override;
 
   // Called by the run host: the window is disabled for the whole run.
@@ -294,6 +296,7 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   std::unique_ptr<TDialogs> FDialogs;
   std::unique_ptr<TPrintDialogSeam> FPrintDialog;
   std::unique_ptr<TMainRunHost> FRunHost;
+  TFramePlacement* FFramePlacement;  // the stored bounds: frame's position
   QPointer<TProgrForm> FProgress;
   QColor FEditorTextColor;
   QString FCurrentHint;

@@ -13,7 +13,9 @@
 #include "Cp1251.h"
 #include "DecForm.h"
 #include "Dialogs.h"
+#include "EditorFont.h"
 #include "EditorText.h"
+#include "FileErrors.h"
 #include "Help.h"
 #include "OptionsPanel.h"
 #include "Printing.h"
@@ -131,7 +133,7 @@ std::optional<std::string> TDecForm::ReadFile(const QString& fileName) {
   if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
   if (!file.isOpen() || file.error() != QFileDevice::NoError) {
     Dialogs().ShowError(this, QStringLiteral("Не удалось прочитать файл %1:\n%2")
-                                  .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                                  .arg(QDir::toNativeSeparators(fileName), FileErrorText(file)));
     return std::nullopt;
   }
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -197,7 +199,7 @@ void TDecForm::Save1Click() {
   }
   if (!ok) {
     Dialogs().ShowError(this, QStringLiteral("Не удалось сохранить файл %1:\n%2")
-                                  .arg(QDir::toNativeSeparators(name), file.errorString()));
+                                  .arg(QDir::toNativeSeparators(name), FileErrorText(file)));
     return;
   }
   ShowFileStatus(FCurFileName, QStringLiteral(" сохранен."));
@@ -241,7 +243,9 @@ void TDecForm::Decode1Click() {
 
 void TDecForm::Font1Click() {
   if (FRunning) return;
-  if (const std::optional<QFont> font = Dialogs().ChooseFont(this, Editor->font())) Editor->setFont(*font);
+  // The dialog opens on the face that is drawn, not on a name it cannot show.
+  if (const std::optional<QFont> font = Dialogs().ChooseFont(this, FontInUse(Editor->font())))
+    Editor->setFont(WithFixedPitchFallback(*font));
   Editor->setFocus();
 }
 

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "FileDialogFit.h"
+
 QString QtNameFilters(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList out;
@@ -20,12 +22,25 @@ QString QtNameFilters(const QString& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+QString RunFileDialog(QWidget* parent, const TFileDialogSetup& setup, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, setup.Title, setup.FileName, QtNameFilters(setup.Filter));
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  FitFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
+}
+
+}  // namespace
+
 QString TQtDialogs::OpenFileName(QWidget* parent, const TFileDialogSetup& setup) {
-  return QFileDialog::getOpenFileName(parent, setup.Title, setup.FileName, QtNameFilters(setup.Filter));
+  return RunFileDialog(parent, setup, QFileDialog::AcceptOpen);
 }
 
 QString TQtDialogs::SaveFileName(QWidget* parent, const TFileDialogSetup& setup) {
-  return QFileDialog::getSaveFileName(parent, setup.Title, setup.FileName, QtNameFilters(setup.Filter));
+  return RunFileDialog(parent, setup, QFileDialog::AcceptSave);
 }
 
 std::optional<QFont> TQtDialogs::ChooseFont(QWidget* parent, const QFont& initial) {

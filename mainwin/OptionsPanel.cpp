@@ -54,7 +54,10 @@ TUpDown::TUpDown(QLineEdit* buddy, QWidget* parent) : QWidget(parent), FBuddy(bu
   // user leaves the box, so that the box never shows a depth that is not used.
   connect(FBuddy, &QLineEdit::editingFinished, this, [this] {
     int depth = 0;
-    if (!ParseDepth(FBuddy->text(), depth)) FBuddy->setText(QString::number(FPosition));
+    if (ParseDepth(FBuddy->text(), depth))
+      FSettled = FPosition;
+    else
+      FBuddy->setText(QString::number(FSettled));
   });
   FBuddy->installEventFilter(this);
   FBuddy->setText(QString::number(FPosition));
@@ -68,20 +71,27 @@ void TUpDown::SetPositionQuietly(int position) {
 
 void TUpDown::SetPosition(int position) {
   SetPositionQuietly(qBound(kMinDepth, position, kMaxDepth));
+  FSettled = FPosition;
   FBuddy->setText(QString::number(FPosition));
 }
 
 void TUpDown::SetBuddyText(const QString& text) {
   FBuddy->setText(text);
   int depth = 0;
-  if (!ParseDepth(text, depth)) FBuddy->setText(QString::number(FPosition));
+  if (ParseDepth(text, depth))
+    FSettled = depth;
+  else
+    FBuddy->setText(QString::number(FSettled));
 }
 
 void TUpDown::StepBy(int delta) { SetPosition(FPosition + delta); }
 
+// While the user types, a valid number is in force at once, and text that is
+// not one (a half-typed "12", letters, an empty box) puts back the depth
+// from before the typing, never the digits typed so far.
 void TUpDown::BuddyTextChanged(const QString& text) {
   int depth = 0;
-  if (ParseDepth(text, depth)) SetPositionQuietly(depth);
+  SetPositionQuietly(ParseDepth(text, depth) ? depth : FSettled);
 }
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
@@ -397,6 +407,7 @@ void TOptionsPanel::BuildPage1() {
     b->setGeometry(where);
     b->setCaption(caption);
     b->setToolTip(hint);
+    b->setRaised(false);
     b->setHiColor(QColor(255, 0, 255));
     b->setBevelWidth(2);
     b->setBorderStyle(TCrazyBtn::TBorderStyle::Single);

@@ -64,6 +64,9 @@ class TUpDown : public QWidget {
   QToolButton* FUp;
   QToolButton* FDown;
   int FPosition = 2;
+  // The depth last settled: set by the program or the arrows, or typed and
+  // confirmed. Text that is not a valid depth falls back to it.
+  int FSettled = 2;
 };
 
 // Draws the page list's items: the selected one as a tab joined to the page

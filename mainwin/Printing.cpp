@@ -50,7 +50,8 @@ int LayOutPages(TPrintCanvas& canvas, TPrintLayout layout) {
   const int pages = (count + perPage - 1) / perPage;
   const int copies = std::max(1, layout.Copies);
   const int sheets = pages * copies;
-  for (int sheet = 1; sheet <= sheets; ++sheet) {
+  for (int i = 1; i <= sheets; ++i) {
+    const int sheet = layout.Reverse ? sheets + 1 - i : i;
     const int page = PageOfSheet(sheet, pages, copies, layout.Collate);
     const QString header = PageHeader(layout.FileName, page, pages);
     canvas.TextOut((pageWidth - canvas.TextWidth(header)) / 2, lineHeight, header);
@@ -59,7 +60,7 @@ int LayOutPages(TPrintCanvas& canvas, TPrintLayout layout) {
       if (k >= count) break;
       canvas.TextOut(pageWidth / 10, lineHeight * (n + 3), layout.Lines[k]);
     }
-    if (sheet < sheets) canvas.NewPage();
+    if (i < sheets) canvas.NewPage();
   }
   return sheets;
 }
@@ -93,19 +94,26 @@ class TPrinterCanvas : public TPrintCanvas {
 
 }  // namespace
 
-TPrintChoice TQtPrintDialog::Exec(QPrinter& printer, bool offerSelection, QWidget* parent) {
-  printer.setPrintRange(QPrinter::AllPages);
-  QPrintDialog dialog(&printer, parent);
+void SetUpPrintDialog(QPrintDialog& dialog, bool offerSelection) {
+  // setMinMax turns the page range back on, so it comes first.
+  dialog.setMinMax(1, 1);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, offerSelection);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-  dialog.setMinMax(1, 1);
+  dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+}
+
+TPrintChoice TQtPrintDialog::Exec(QPrinter& printer, bool offerSelection, QWidget* parent) {
+  printer.setPrintRange(QPrinter::AllPages);
+  QPrintDialog dialog(&printer, parent);
+  SetUpPrintDialog(dialog, offerSelection);
   TPrintChoice choice;
   if (dialog.exec() != QDialog::Accepted) return choice;
   choice.Accepted = true;
   choice.SelectionOnly = offerSelection && printer.printRange() == QPrinter::Selection;
   choice.Copies = printer.copyCount();
   choice.Collate = printer.collateCopies();
+  choice.Reverse = printer.pageOrder() == QPrinter::LastPageFirst;
   return choice;
 }
 
@@ -117,6 +125,8 @@ bool PrintText(QPrinter& printer, const TPrintSource& source, TPrintDialogSeam& 
   // The copies are laid out here; a driver must not multiply them again.
   printer.setCopyCount(1);
   printer.setCollateCopies(false);
+  // So is the order of the sheets.
+  printer.setPageOrder(QPrinter::FirstPageFirst);
   QPainter painter;
   if (!painter.begin(&printer)) {
     if (errorText != nullptr)
@@ -132,6 +142,7 @@ bool PrintText(QPrinter& printer, const TPrintSource& source, TPrintDialogSeam& 
   layout.FileName = QFileInfo(source.FileName).fileName();
   layout.Copies = choice.Copies;
   layout.Collate = choice.Collate;
+  layout.Reverse = choice.Reverse;
   LayOutPages(canvas, layout);
   painter.end();
   return true;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -48,6 +49,7 @@ struct TPrintLayout {
   QString FileName;   // name part only, as the header shows it
   int Copies = 1;     // 0 counts as 1
   bool Collate = false;
+  bool Reverse = false;  // the last sheet first
 };
 
 // Draws every sheet of every copy on canvas, calling NewPage between sheets
@@ -60,16 +62,23 @@ struct TPrintChoice {
   bool SelectionOnly = false;
   int Copies = 1;
   bool Collate = false;
+  bool Reverse = false;  // "last page first"
 };
 
 // The print dialog, replaceable in tests. The real one shows QPrintDialog
-// with the selection choice only when offerSelection is set, no page range,
-// and reads copies and collation from the printer.
+// with the selection choice only when offerSelection is set, no page range
+// and no current page, and reads copies, collation and page order from the
+// printer.
 class TPrintDialogSeam {
  public:
   virtual ~TPrintDialogSeam() = default;
   virtual TPrintChoice Exec(QPrinter& printer, bool offerSelection, QWidget* parent) = 0;
 };
+
+// Offers in dialog what the Print command honours: all pages, the selection
+// when offerSelection is set, copies, collation and page order; never a page
+// range or the current page.
+void SetUpPrintDialog(QPrintDialog& dialog, bool offerSelection);
 
 class TQtPrintDialog : public TPrintDialogSeam {
  public:

@@ -2,16 +2,22 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "Cp1251.h"
 #include "OptionsPanel.h"
+#include "WindowBounds.h"
 
 // ---------------------------------------------------------------- numbers
 
@@ -214,11 +220,35 @@ std::unique_ptr<QSettings> OpenSettingsStore() {
 #endif
 }
 
+namespace {
+
+// Whether Qt's parser rejects the INI file at path. QSettings tells this only
+// when it writes the file (and then keeps saying it after a good write), so
+// the judgement is made on a copy that is written once.
+bool IniFileDamaged(const QString& path) {
+  if (!QFileInfo::exists(path)) return false;
+  const QTemporaryDir dir;
+  const QString copy = dir.filePath(QStringLiteral("check.ini"));
+  if (!dir.isValid() || !QFile::copy(path, copy)) return false;
+  QSettings probe(copy, QSettings::IniFormat);
+  probe.setValue(QStringLiteral("KvadrelotCheck"), 1);
+  probe.sync();
+  return probe.status() == QSettings::FormatError;
+}
+
+}  // namespace
+
 TSettings ReadSettings(QSettings& store, QStringList* problems) {
   TSettings s;
-  if (store.status() != QSettings::NoError && problems != nullptr)
-    problems->append(QStringLiteral("Настройки в %1 не читаются; взяты исходные значения.")
-                         .arg(store.fileName()));
+  if (problems != nullptr) {
+    if (store.status() != QSettings::NoError)
+      problems->append(QStringLiteral("Настройки в %1 не читаются; взяты исходные значения.")
+                           .arg(store.fileName()));
+    else if (store.format() == QSettings::IniFormat && IniFileDamaged(store.fileName()))
+      problems->append(QStringLiteral("Файл настроек %1 повреждён; взяты исходные значения. "
+                                      "При выходе он будет записан заново.")
+                           .arg(QDir::toNativeSeparators(store.fileName())));
+  }
   store.beginGroup(kGroup);
   TReader read(store, problems);
   s.Font = read.Text(QStringLiteral("Font"), s.Font);
@@ -246,25 +276,40 @@ TSettings ReadSettings(QSettings& store, QStringList* problems) {
 
 bool WriteSettings(QSettings& store, const TSettings& s, QString* problem) {
   const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+  const std::pair<QString, QString> values[] = {
+      {QStringLiteral("Font"), s.Font},
+      {QStringLiteral("Filter"), s.Filter},
+      {QStringLiteral("Autodetect"), flag(s.Autodetect)},
+      {QStringLiteral("CaseSens"), flag(s.CaseSens)},
+      {QStringLiteral("Lexica"), flag(s.Lexica)},
+      {QStringLiteral("Status"), flag(s.Status)},
+      {QStringLiteral("Limited"), flag(s.Limited)},
+      {QStringLiteral("ApplyBest"), flag(s.ApplyBest)},
+      {QStringLiteral("Depth"), QString::number(s.Depth)},
+      {QStringLiteral("Grade"), QString::number(s.Grade)},
+      {QStringLiteral("Hints"), QString::number(s.Hints)},
+      {QStringLiteral("Left"), QString::number(s.Left)},
+      {QStringLiteral("Top"), QString::number(s.Top)},
+      {QStringLiteral("Width"), QString::number(s.Width)},
+      {QStringLiteral("Height"), QString::number(s.Height)},
+  };
   store.beginGroup(kGroup);
-  store.setValue(QStringLiteral("Font"), s.Font);
-  store.setValue(QStringLiteral("Filter"), s.Filter);
-  store.setValue(QStringLiteral("Autodetect"), flag(s.Autodetect));
-  store.setValue(QStringLiteral("CaseSens"), flag(s.CaseSens));
-  store.setValue(QStringLiteral("Lexica"), flag(s.Lexica));
-  store.setValue(QStringLiteral("Status"), flag(s.Status));
-  store.setValue(QStringLiteral("Limited"), flag(s.Limited));
-  store.setValue(QStringLiteral("ApplyBest"), flag(s.ApplyBest));
-  store.setValue(QStringLiteral("Depth"), QString::number(s.Depth));
-  store.setValue(QStringLiteral("Grade"), QString::number(s.Grade));
-  store.setValue(QStringLiteral("Hints"), QString::number(s.Hints));
-  store.setValue(QStringLiteral("Left"), QString::number(s.Left));
-  store.setValue(QStringLiteral("Top"), QString::number(s.Top));
-  store.setValue(QStringLiteral("Width"), QString::number(s.Width));
-  store.setValue(QStringLiteral("Height"), QString::number(s.Height));
+  for (const auto& [key, value] : values) store.setValue(key, value);
   store.endGroup();
   store.sync();
   if (store.status() == QSettings::NoError) return true;
+  // QSettings keeps the first error it met: a file that could not be parsed
+  // before it was rewritten still reports it after a good write. What is
+  // really in the store decides.
+  if (store.status() == QSettings::FormatError) {
+    QSettings check(store.fileName(), store.format());
+    check.beginGroup(kGroup);
+    const bool written =
+        check.status() == QSettings::NoError &&
+        std::all_of(std::begin(values), std::end(values),
+                    [&check](const auto& entry) { return check.value(entry.first) == QVariant(entry.second); });
+    if (written) return true;
+  }
   if (problem != nullptr)
     *problem = QStringLiteral("Не удалось записать настройки в %1.").arg(store.fileName());
   return false;
@@ -311,11 +356,17 @@ void ApplySettings(const TSettings& s, TOptionsPanel& panel, TSettingsHost& host
                            .arg(s.Font, error));
   }
   panel.Edit2->setText(s.Filter);
+  // The stored numbers may be anything an edited file holds: sums in 64
+  // bits, results inside the screen.
+  const QRect area = ScreenAreaAt(host.ScreenAreas(), s.Left, s.Top);
   // Only a real size moves the window; otherwise the system places it.
-  if (s.Width > 0 && s.Height > 0) host.SetWindowBounds(QRect(s.Left, s.Top, s.Width, s.Height));
+  if (s.Width > 0 && s.Height > 0) host.SetWindowBounds(FitToArea({s.Left, s.Top, s.Width, s.Height}, area));
   SetControls(panel, s);
-  host.MoveProgressWindow(QPoint(s.Left + 10, s.Top + 90));
+  host.MoveProgressWindow(FitPointToArea(std::int64_t{s.Left} + 10, std::int64_t{s.Top} + 90,
+                                         host.ProgressWindowSize(), area));
 }
+
+QList<QRect> TSettingsHost::ScreenAreas() const { return AvailableScreenAreas(); }
 
 TSettings CollectSettings(const TOptionsPanel& panel, const TSettingsHost& host) {
   TSettings s;

@@ -124,6 +124,11 @@ class TSettingsHost {
   virtual QRect WindowBounds() const = 0;
   virtual void SetWindowBounds(const QRect& bounds) = 0;
   virtual void MoveProgressWindow(const QPoint& topLeft) = 0;
+  // The available areas of the screens, the primary first; the bounds and
+  // the progress window are kept inside them.
+  virtual QList<QRect> ScreenAreas() const;
+  // The progress window's size, frame included (empty when there is none).
+  virtual QSize ProgressWindowSize() const { return {}; }
   // An error box; the caller goes on after it.
   virtual void ReportError(const QString& message) = 0;
 };
@@ -131,7 +136,9 @@ class TSettingsHost {
 // Puts read settings into the panel and the window, in the order of the
 // start: font (then the editor is emptied), filter, bounds when Width and
 // Height are both above 0, the five check boxes, depth, grade, depth text,
-// hint mode, then the progress window to Left + 10, Top + 90. A font string
+// hint mode, then the progress window to Left + 10, Top + 90. The bounds
+// and the progress window are brought inside the screen that holds Left,
+// Top (else the primary screen), whatever numbers were stored. A font string
 // that does not parse leaves font and greeting alone and adds a line to
 // problems; the rest is applied all the same.
 void ApplySettings(const TSettings& settings, TOptionsPanel& panel, TSettingsHost& host,

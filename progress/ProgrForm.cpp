@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -154,19 +156,28 @@ void TSearchAnimation::paintEvent(QPaintEvent*) {
 
 // --- TProgrForm -----------------------------------------------------------------
 
-TProgrForm::TProgrForm(QWidget* parent)
+TProgrForm::TProgrForm(QWidget* parent, int pixelsPerInch)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
-  if (const QScreen* s = screen()) FPixelsPerInch = std::max(1, static_cast<int>(std::lround(s->logicalDotsPerInchY())));
+  if (pixelsPerInch > 0)
+    FPixelsPerInch = pixelsPerInch;
+  else if (const QScreen* s = screen())
+    FPixelsPerInch = std::max(1, static_cast<int>(std::lround(s->logicalDotsPerInchY())));
   setWindowTitle(QString::fromUtf8(kCaption));
   setFont(DialogFont(Scaled(11)));
   move(200, 108);
 
   TChainPanel** panels[] = {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5,
                             &Panel6, &Panel7, &Panel8, &Panel9, &Panel10};
+  // Each field keeps a pixel free on either side, so that neighbours and the
+  // frame never touch its text.
+  const int margin = std::max(1, Scaled(1));
+  const QFont chainFont = ChainFont(font(), Scaled(55) - 2 * margin);
   for (int i = 0; i < kChainPanelCount; ++i) {
     auto* panel = new TChainPanel(this);
     panel->setGeometry(Scaled(88 + 56 * (i % 5)), Scaled(i < 5 ? 12 : 31), Scaled(55), Scaled(18));
+    panel->setContentsMargins(margin, 0, margin, 0);
+    panel->setFont(chainFont);
     *panels[i] = panel;
   }
   Bevel1 = new TBevel(this);
@@ -216,6 +227,33 @@ TProgrForm::~TProgrForm() = default;
 
 int TProgrForm::WindowHeight(bool bestShown, int dpi) { return dpi * (bestShown ? 233 : 127) / 96; }
 
+QFont TProgrForm::ChainFont(const QFont& windowFont, int width) {
+  int widest = 0;
+  const auto fits = [&widest, width](const QFont& font) {
+    const QFontMetrics metrics(font);
+    widest = 0;
+    for (int from = 0; from < EncFun::kCodeCount; ++from)
+      for (int to = 0; to < EncFun::kCodeCount; ++to)
+        widest = std::max(widest, metrics.horizontalAdvance(Win1251ToQString(
+                                      EncFun::PairText(EncFun::CodeAt(from), EncFun::CodeAt(to)))));
+    return widest <= width;
+  };
+  if (fits(windowFont)) return windowFont;
+  // A narrow face keeps the height of the letters.
+  for (const char* narrow : {"Arial Narrow", "Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"}) {
+    QFont font = windowFont;
+    font.setFamilies({QString::fromLatin1(narrow)});
+    if (QFontDatabase::hasFamily(font.family()) && fits(font)) return font;
+  }
+  QFont font = windowFont;
+  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  for (int size = pixels - 1; size >= 6; --size) {
+    font.setPixelSize(size);
+    if (fits(font)) break;
+  }
+  return font;
+}
+
 void TProgrForm::FormCreate() {
   FChainPanels = {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6, Panel7, Panel8, Panel9, Panel10};
   FBestShown = true;
@@ -223,12 +261,39 @@ void TProgrForm::FormCreate() {
 }
 
 // The height counts the frame; the client area gets what the frame leaves,
-// though never so little that the buttons or the memo are cut off.
+// though never so little that the buttons or the memo are cut off. The frame
+// is known only once the window manager has framed the window, which may be
+// after the window is shown; event() sizes the window again then.
 void TProgrForm::ApplyHeight() {
-  const int frame = isVisible() ? std::max(0, frameGeometry().height() - height()) : 0;
   const int minimum = Scaled(FBestShown ? kMinClientOpen : kMinClientClosed);
-  const int client = std::max(WindowHeight(FBestShown, FPixelsPerInch) - frame, minimum);
+  const int client = std::max(WindowHeight(FBestShown, FPixelsPerInch) - FFrameHeight, minimum);
   setFixedSize(Scaled(375), client);
+}
+
+int TProgrForm::MeasureFrameHeight() const {
+  return isVisible() ? std::max(0, frameGeometry().height() - geometry().height()) : 0;
+}
+
+bool TProgrForm::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+    case QEvent::Show: {
+      // The frame the window manager put around the window: kept for the
+      // following shows, which then start at the right height.
+      const int frame = MeasureFrameHeight();
+      if (frame > 0 && frame != FFrameHeight) {
+        FFrameHeight = frame;
+        ApplyHeight();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TProgrForm::SetBestShown(bool value) {
@@ -307,8 +372,6 @@ void TProgrForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // a restore, not a show by the program
   FormShow();
-  // The frame's size is known only once the window is on the screen.
-  QTimer::singleShot(0, this, &TProgrForm::ApplyHeight);
 }
 
 void TProgrForm::closeEvent(QCloseEvent* event) {

@@ -72,14 +72,23 @@ class TProgrForm : public QDialog {
   static constexpr int kChainPanelCount = 10;
   static constexpr int kTimerInterval = 50;  // ms between redraws of the chain
 
-  // Created hidden with the best-result panel closed.
-  explicit TProgrForm(QWidget* parent = nullptr);
+  // Created hidden with the best-result panel closed, laid out for
+  // pixelsPerInch (0: the screen's logical density).
+  explicit TProgrForm(QWidget* parent = nullptr, int pixelsPerInch = 0);
   ~TProgrForm() override;
 
   // Total window height, frame included, at dpi pixels per inch:
   // 127 * dpi / 96 closed, 233 * dpi / 96 with the best-result panel open.
   static int WindowHeight(bool bestShown, int dpi);
   int PixelsPerInch() const { return FPixelsPerInch; }
+  // The frame height (title bar and borders) the window is sized with: 0
+  // until the window manager has framed the window once.
+  int FrameHeight() const { return FFrameHeight; }
+
+  // The font of the chain fields: the window's font, or a narrower face or
+  // a smaller size of it, whichever first lets the widest pair of the chain
+  // ("dos—>mac") fit a field of width pixels.
+  static QFont ChainFont(const QFont& windowFont, int width);
 
   // Shows the chain being tried. Between two timer ticks it changes nothing;
   // otherwise it rewrites only the fields whose pair differs from ShownChain
@@ -126,6 +135,10 @@ class TProgrForm : public QDialog {
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
+  bool event(QEvent* event) override;
+  // The height of the frame around the shown window as the window system
+  // reports it now; 0 while it has none.
+  virtual int MeasureFrameHeight() const;
 
  private:
   void FormCreate();
@@ -135,6 +148,7 @@ class TProgrForm : public QDialog {
   int Scaled(int pixels) const { return pixels * FPixelsPerInch / 96; }
 
   int FPixelsPerInch = 96;
+  int FFrameHeight = 0;
   bool FBestShown = false;
   EncFun::TRecodeChain FShownChain;
   bool FTimerTicked = false;

@@ -12,6 +12,7 @@ packages=(
   hyperfine uchardet enca
   xvfb xauth fonts-dejavu-core
   bc time
+  qt6-translations-l10n openbox
   poppler-utils
 )
 

@@ -177,8 +177,9 @@ class TestOptionsPanel : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("depth");
     QTest::newRow("valid") << "7" << 7;
-    // Typed key by key: "1" is valid on the way to "12".
-    QTest::newRow("too big") << "12" << 1;
+    // Typed key by key: the "1" on the way to "12" must not stay in force.
+    QTest::newRow("too big") << "12" << 5;
+    QTest::newRow("digit then letter") << "7x" << 5;
     QTest::newRow("zero") << "0" << 5;
     QTest::newRow("letters") << "ab" << 5;
     QTest::newRow("empty") << "" << 5;

@@ -1,5 +1,6 @@
 // The Print command: page layout on a recording canvas, and real PDF output
 // through QPrinter read back with pdftotext.
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -182,24 +183,47 @@ class TestPrinting : public QObject {
   void copiesAndCollation_data() {
     QTest::addColumn<int>("copies");
     QTest::addColumn<bool>("collate");
+    QTest::addColumn<bool>("reverse");
     QTest::addColumn<QString>("order");
-    QTest::newRow("collate off") << 2 << false << "112233";
-    QTest::newRow("collate on") << 2 << true << "123123";
-    QTest::newRow("no copies count as one") << 0 << true << "123";
+    QTest::newRow("collate off") << 2 << false << false << "112233";
+    QTest::newRow("collate on") << 2 << true << false << "123123";
+    QTest::newRow("no copies count as one") << 0 << true << false << "123";
+    QTest::newRow("last first, collate off") << 2 << false << true << "332211";
+    QTest::newRow("last first, collate on") << 2 << true << true << "321321";
   }
   void copiesAndCollation() {
     QFETCH(int, copies);
     QFETCH(bool, collate);
+    QFETCH(bool, reverse);
     TRecordingCanvas canvas;
     TPrintLayout layout;
     layout.Lines = Numbered(95);
     layout.FileName = QStringLiteral("d");
     layout.Copies = copies;
     layout.Collate = collate;
+    layout.Reverse = reverse;
     LayOutPages(canvas, layout);
     QString order;
     for (const QString& header : canvas.Headers()) order += header.at(3);
     QTEST(order, "order");
+  }
+
+  // The dialog offers only what is printed: a page range or the current
+  // page would be ignored.
+  void dialogOffersOnlyWhatIsHonoured_data() {
+    QTest::addColumn<bool>("selection");
+    QTest::newRow("with a selection") << true;
+    QTest::newRow("without") << false;
+  }
+  void dialogOffersOnlyWhatIsHonoured() {
+    QFETCH(bool, selection);
+    auto printer = PdfPrinter(QStringLiteral("dialog.pdf"));
+    QPrintDialog dialog(printer.get());
+    SetUpPrintDialog(dialog, selection);
+    QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+    QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintCurrentPage));
+    QCOMPARE(dialog.testOption(QAbstractPrintDialog::PrintSelection), selection);
+    QVERIFY(dialog.testOption(QAbstractPrintDialog::PrintCollateCopies));
   }
 
   void nothingToPrint() {

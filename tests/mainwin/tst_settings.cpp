@@ -25,6 +25,7 @@ class TFakeHost : public TSettingsHost {
   bool BoundsSet = false;
   QPoint Progress{-1, -1};
   QStringList Errors;
+  QList<QRect> Areas;  // empty: the application's screens
 
   QFont EditorFont() const override { return Font; }
   QColor EditorTextColor() const override { return Color; }
@@ -40,6 +41,8 @@ class TFakeHost : public TSettingsHost {
   }
   void MoveProgressWindow(const QPoint& topLeft) override { Progress = topLeft; }
   void ReportError(const QString& message) override { Errors << message; }
+  QList<QRect> ScreenAreas() const override { return Areas.isEmpty() ? TSettingsHost::ScreenAreas() : Areas; }
+  QSize ProgressWindowSize() const override { return {377, 127}; }
 };
 
 }  // namespace
@@ -154,6 +157,72 @@ class TestSettings : public QObject {
     ApplySettingsOnShow(*store, panel, host);
     QVERIFY(!host.BoundsSet);
     QCOMPARE(host.Progress, QPoint(30, 120));
+  }
+
+  // Bounds from a hand-edited file: whatever the numbers, the window and the
+  // progress window land inside a screen, with no overflow on the way.
+  void storedBoundsStayOnTheScreen_data() {
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QPoint>("progress");
+    // Primary screen 1280 x 770 available, a second one to its right.
+    QTest::newRow("ordinary") << "100" << "120" << "640" << "375" << QRect(100, 120, 640, 375) << QPoint(110, 210);
+    QTest::newRow("largest left") << "2147483647" << "0" << "640" << "375" << QRect(640, 0, 640, 375)
+                                  << QPoint(903, 90);
+    QTest::newRow("smallest left and top") << "-2147483648" << "-2147483648" << "640" << "375"
+                                           << QRect(0, 0, 640, 375) << QPoint(0, 0);
+    QTest::newRow("widest, one pixel high") << "0" << "0" << "2147483647" << "1" << QRect(0, 0, 1280, 1)
+                                            << QPoint(10, 90);
+    QTest::newRow("32767 square") << "10" << "10" << "32767" << "32767" << QRect(0, 0, 1280, 770)
+                                  << QPoint(20, 100);
+    QTest::newRow("on the second screen") << "1400" << "100" << "640" << "375" << QRect(1400, 100, 640, 375)
+                                          << QPoint(1410, 190);
+    QTest::newRow("hanging off the second screen") << "2000" << "600" << "640" << "375"
+                                                   << QRect(1664, 393, 640, 375) << QPoint(1927, 641);
+  }
+  void storedBoundsStayOnTheScreen() {
+    QFETCH(QString, left);
+    QFETCH(QString, top);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    auto store = StoreWith({{"Left", left}, {"Top", top}, {"Width", width}, {"Height", height}});
+    TOptionsPanel panel;
+    TFakeHost host;
+    host.Areas = {QRect(0, 0, 1280, 770), QRect(1280, 0, 1024, 768)};
+    ApplySettingsOnShow(*store, panel, host);
+    QVERIFY(host.BoundsSet);
+    QTEST(host.Bounds, "bounds");
+    QTEST(host.Progress, "progress");
+  }
+
+  // A settings file of binary garbage: named at start, where the defaults
+  // are taken, and rewritten at close without a false write error.
+  void damagedFileIsReportedAtStartAndRewrittenQuietly() {
+    QFile::remove(IniPath());
+    {
+      QFile file(IniPath());
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QByteArray garbage("\x00\xff[\xfe\x01\n", 6);
+      for (int i = 0; i < 600; ++i) garbage += char((i * 151 + 7) % 256);
+      file.write(garbage);
+    }
+    QSettings store(IniPath(), QSettings::IniFormat);
+    TOptionsPanel panel;
+    TFakeHost host;
+    ApplySettingsOnShow(store, panel, host);
+    QCOMPARE(host.Errors.size(), 1);
+    QVERIFY2(host.Errors[0].contains(QStringLiteral("повреждён")), qPrintable(host.Errors[0]));
+    QCOMPARE(panel.UpDn->Position(), 3);
+
+    panel.UpDn->SetPosition(6);
+    StoreSettingsOnClose(store, panel, host);
+    QCOMPARE(host.Errors.size(), 1);  // nothing more
+    QSettings written(IniPath(), QSettings::IniFormat);
+    QCOMPARE(written.status(), QSettings::NoError);
+    QCOMPARE(written.value(QStringLiteral("Kvadrelot/Depth")).toString(), QStringLiteral("6"));
   }
 
   void storedIntegers_data() {

@@ -1,6 +1,7 @@
 // TProgrForm: heights, the chain fields and their redraw economy, the preview
 // of the best result, and every way of closing.
 #include <QFontMetrics>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,6 +58,10 @@ class TProgrFormTest : public QObject {
   void showBestPutsAnOverlongFirstWordBelowAnEmptyLine();
   void closing_data();
   void closing();
+  void chainFieldsHoldEveryPair_data();
+  void chainFieldsHoldEveryPair();
+  void firstShowFitsTheFrameOnceItIsKnown();
+  void firstShowUnderAWindowManager();
 };
 
 void TProgrFormTest::init() {
@@ -261,6 +266,75 @@ void TProgrFormTest::closing() {
   QCOMPARE(EncFun::Searching, !closes);
   QCOMPARE(form.Timer1->isActive(), !closes);
   QCOMPARE(form.Animate1->Active(), !closes);
+}
+
+// Every pair of the chain, at every density, stays readable inside its own
+// field: no text runs into the next field or onto the frame.
+void TProgrFormTest::chainFieldsHoldEveryPair_data() {
+  QTest::addColumn<int>("dpi");
+  QTest::newRow("96") << 96;
+  QTest::newRow("120") << 120;
+  QTest::newRow("144") << 144;
+}
+
+void TProgrFormTest::chainFieldsHoldEveryPair() {
+  QFETCH(int, dpi);
+  TProgrForm form(nullptr, dpi);
+  const auto& panels = form.ChainPanels();
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    const TChainPanel* panel = panels[i];
+    const QFontMetrics metrics(panel->font());
+    // Readable: not below 8 pixels at 96 dpi.
+    QVERIFY2(metrics.height() >= 8 * dpi / 96, qPrintable(QString::number(metrics.height())));
+    for (int from = 0; from < EncFun::kCodeCount; ++from)
+      for (int to = 0; to < EncFun::kCodeCount; ++to) {
+        const QString pair = Win1251ToQString(EncFun::PairText(EncFun::CodeAt(from), EncFun::CodeAt(to)));
+        QVERIFY2(metrics.horizontalAdvance(pair) <= panel->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 in field %2").arg(pair).arg(i + 1)));
+      }
+    // The text area keeps off the neighbour and off the frame's inner line.
+    const QRect text = panel->contentsRect().translated(panel->pos());
+    if (i % 5 != 4) QVERIFY(text.right() < panels[i + 1]->geometry().left());
+    else QVERIFY(text.right() < form.Bevel1->geometry().right() - 2);
+  }
+}
+
+// A window manager frames the window only after it is shown; the window is
+// sized again then, so that even the first appearance is 127 pixels in all.
+void TProgrFormTest::firstShowFitsTheFrameOnceItIsKnown() {
+  class TFramedLater : public TProgrForm {
+   public:
+    TFramedLater() : TProgrForm(nullptr, 96) {}
+    int Frame = 0;
+
+   protected:
+    int MeasureFrameHeight() const override { return isVisible() ? Frame : 0; }
+  };
+  TFramedLater form;
+  form.show();
+  QCOMPARE(form.height(), 127);  // no frame yet
+  form.Frame = 21;
+  QMoveEvent framed(QPoint(200, 108), QPoint(200, 108));
+  QCoreApplication::sendEvent(&form, &framed);
+  QCOMPARE(form.height() + 21, 127);
+  form.DetBtnClick();
+  QCOMPARE(form.height() + 21, 233);
+  form.DetBtnClick();
+  form.hide();
+  // The next appearance starts right.
+  form.show();
+  QCOMPARE(form.height() + 21, 127);
+}
+
+// The same on a real desktop (run by the window-manager test; skipped under
+// the offscreen platform, which knows no late frames).
+void TProgrFormTest::firstShowUnderAWindowManager() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X display with a window manager");
+  TProgrForm form(nullptr, 96);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTRY_VERIFY(form.frameGeometry().height() > form.height());
+  QTRY_COMPARE(form.frameGeometry().height(), 127);
 }
 
 QTEST_MAIN(TProgrFormTest)
