@@ -30,13 +30,13 @@ std::string Hex(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dictionaryDir = "/usr/share/hunspell";
+  std::string wordsPath = kvrecog::DefaultWordsPath();
   bool classic = true;
   bool verbose = false;
   kvrecog::RecogSettings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--no-hunspell") dictionaryDir.clear();
+    if (arg == "--builtin-words") wordsPath.clear();
     if (arg == "--no-classic") classic = false;
     if (arg == "--verbose") verbose = true;
     // Tuning: --set name=value for the fields of RecogSettings.
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     }
   }
   std::ios::sync_with_stdio(false);
-  kvrecog::Recogniser recogniser(dictionaryDir, settings);
+  kvrecog::Recogniser recogniser(wordsPath, settings);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;

@@ -98,7 +98,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
                "Windows-1251, KOI8-R, DOS 866, ISO 8859-5 and Mac Cyrillic, turns a garbled text "
                "into readable Russian.",
                kProgram);
-  app.set_version_flag("--version", std::string(kProgram) + " " + KV_VERSION + DictionaryVersionNote());
+  app.set_version_flag("--version", [] { return std::string(kProgram) + " " + KV_VERSION + DictionaryVersionNote(); });
   app.require_subcommand(1);
   app.formatter(std::make_shared<THelpFormatter>());
   app.footer(kExitStatusHelp);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "Cp1251.h"
 
@@ -12,7 +11,6 @@ namespace KvCli {
 namespace {
 
 constexpr std::size_t kPreviewChars = 60;
-constexpr const char* kDictionaryDir = "/usr/share/hunspell";
 
 // A chain's text or the recogniser's reason, which may quote the text, as one
 // line with plain arrows.
@@ -47,16 +45,14 @@ std::string MarginText(double margin) {
 }  // namespace
 
 kvrecog::Recogniser& SharedRecogniser() {
-  static kvrecog::Recogniser recogniser(kDictionaryDir);
+  static kvrecog::Recogniser recogniser;
   return recogniser;
 }
 
 std::string DictionaryVersionNote() {
-  const std::string dir = kDictionaryDir;
-  const bool present = std::ifstream(dir + "/ru_RU.aff").good() && std::ifstream(dir + "/ru_RU.dic").good();
-  if (!kvrecog::Dictionary::HunspellBuiltIn()) return "\ndictionary: built-in word list (built without hunspell)";
-  if (!present) return "\ndictionary: built-in word list (no hunspell dictionary " + dir + "/ru_RU.dic)";
-  return {};
+  const kvrecog::Dictionary& words = SharedRecogniser().Words();
+  if (words.HasWordForms()) return {};
+  return "\ndictionary: " + words.Description() + ", " + words.FallbackReason();
 }
 
 std::string TrimmedChainText(const kvrecog::Chain& chain) {

@@ -15,7 +15,7 @@ namespace KvCli {
 kvrecog::Recogniser& SharedRecogniser();
 
 // What --version adds: a line saying that decode --method best falls back to
-// the built-in word list, or nothing when hunspell's dictionary serves.
+// the built-in word list, and why, or nothing when the word forms serve.
 std::string DictionaryVersionNote();
 
 // A chain of the recogniser as plain ASCII: "koi->win  win=>dos  ".

@@ -1,38 +1,32 @@
 #include "Dictionary.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include <marisa.h>
 
 #include "EncFun.h"
 #include "RecogData.h"
 #include "Utf8.h"
 
-#ifdef KV_HAVE_HUNSPELL
-#include <hunspell.hxx>
+#ifndef KV_WORDS_FROM_BIN
+#define KV_WORDS_FROM_BIN "../share/kvadrelot/russian-words.marisa"
 #endif
 
 namespace kvrecog {
 
 namespace {
 
-enum class DicEncoding { Utf8, Koi8r, Cp1251, Unknown };
+constexpr const char* kWordsEnv = "KVADRELOT_WORDS";
+// Where the build tree keeps the file, seen from a program's directory in it.
+constexpr const char* kWordsInBuildTree = "../share/kvadrelot/russian-words.marisa";
 
-DicEncoding ReadEncoding(const std::string& affPath) {
-  std::ifstream in(affPath, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("SET ", 0) != 0) continue;
-    std::string name = line.substr(4);
-    while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (name == "UTF-8") return DicEncoding::Utf8;
-    if (name == "KOI8-R") return DicEncoding::Koi8r;
-    if (name == "CP1251" || name == "MICROSOFT-CP1251" || name == "WINDOWS-1251") return DicEncoding::Cp1251;
-    return DicEncoding::Unknown;
-  }
-  return in ? DicEncoding::Unknown : DicEncoding::Unknown;
-}
+bool IsUpper1251(std::uint8_t b) { return (b >= 0xC0 && b <= 0xDF) || b == 0xA8; }
 
 std::uint8_t Lower1251(std::uint8_t b) {
   if (b >= 0xC0 && b <= 0xDF) return static_cast<std::uint8_t>(b + 0x20);
@@ -42,45 +36,60 @@ std::uint8_t Lower1251(std::uint8_t b) {
 
 // Capitals throughout, a capital then small letters, or small letters only.
 bool NormallyCased(std::string_view w) {
-  auto upper = [](std::uint8_t b) { return (b >= 0xC0 && b <= 0xDF) || b == 0xA8; };
   bool restUpper = true, restLower = true;
   for (std::size_t i = 1; i < w.size(); ++i) {
-    const bool u = upper(static_cast<std::uint8_t>(w[i]));
+    const bool u = IsUpper1251(static_cast<std::uint8_t>(w[i]));
     restUpper = restUpper && u;
     restLower = restLower && !u;
   }
-  return restLower || (restUpper && upper(static_cast<std::uint8_t>(w[0])));
+  return restLower || (restUpper && IsUpper1251(static_cast<std::uint8_t>(w[0])));
+}
+
+std::string ExecutableDir() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace
 
-#ifdef KV_HAVE_HUNSPELL
-struct Dictionary::Hunspell {
-  ::Hunspell engine;
-  DicEncoding encoding;
-  Hunspell(const std::string& aff, const std::string& dic, DicEncoding enc)
-      : engine(aff.c_str(), dic.c_str()), encoding(enc) {}
-};
-#else
-struct Dictionary::Hunspell {};
-#endif
+std::string DefaultWordsPath() {
+  if (const char* env = std::getenv(kWordsEnv)) return env;
+  const std::string dir = ExecutableDir();
+  if (dir.empty()) return {};
+  auto beside = [&dir](const char* relative) {
+    return (std::filesystem::path(dir) / relative).lexically_normal().string();
+  };
+  const std::string installed = beside(KV_WORDS_FROM_BIN);
+  if (std::ifstream(installed).good()) return installed;
+  const std::string built = beside(kWordsInBuildTree);
+  if (std::ifstream(built).good()) return built;
+  return installed;
+}
 
-Dictionary::Dictionary(const std::string& dir) {
-#ifdef KV_HAVE_HUNSPELL
-  if (!dir.empty()) {
-    const std::string aff = dir + "/ru_RU.aff";
-    const std::string dic = dir + "/ru_RU.dic";
-    const bool present = std::ifstream(aff).good() && std::ifstream(dic).good();
-    const DicEncoding enc = present ? ReadEncoding(aff) : DicEncoding::Unknown;
-    if (present && enc != DicEncoding::Unknown) {
-      hunspell_ = std::make_unique<Hunspell>(aff, dic, enc);
-      description_ = "hunspell " + dic;
+struct Dictionary::Trie {
+  marisa::Trie trie;
+};
+
+Dictionary::Dictionary(const std::string& path) {
+  if (path.empty()) {
+    fallbackReason_ = "no word-form file given";
+  } else if (!std::ifstream(path).good()) {
+    fallbackReason_ = "no file " + path;
+  } else {
+    auto trie = std::make_unique<Trie>();
+    try {
+      trie->trie.mmap(path.c_str());
+      trie_ = std::move(trie);
+      description_ = "word forms " + path;
       return;
+    } catch (const marisa::Exception&) {
+      fallbackReason_ = "not a word-form file: " + path;
     }
   }
-#else
-  (void)dir;
-#endif
   // The fallback list is UTF-8; keep it in Windows-1251 like the candidates.
   std::string_view words = data::kFallbackWords;
   std::vector<char32_t> cps;
@@ -100,40 +109,41 @@ Dictionary::Dictionary(const std::string& dir) {
 
 Dictionary::~Dictionary() = default;
 
-bool Dictionary::HunspellBuiltIn() {
-#ifdef KV_HAVE_HUNSPELL
-  return true;
-#else
-  return false;
-#endif
+bool Dictionary::Has(std::string_view word) const {
+  marisa::Agent agent;
+  agent.set_query(word.data(), word.size());
+  return trie_->trie.lookup(agent);
 }
 
 bool Dictionary::Knows(std::string_view word) const {
   if (word.empty()) return false;
-#ifdef KV_HAVE_HUNSPELL
-  if (hunspell_) {
-    std::string w;
-    switch (hunspell_->encoding) {
-      case DicEncoding::Utf8:
-        w.reserve(word.size() * 2);
-        for (char ch : word) AppendUtf8(w, CodePageChar('A', static_cast<std::uint8_t>(ch)));
-        break;
-      case DicEncoding::Koi8r: {
-        const std::uint8_t* t = EncFun::RecodeTable('A', 'B');
-        for (char ch : word) w.push_back(static_cast<char>(t[static_cast<std::uint8_t>(ch)]));
-        break;
-      }
-      default:
-        w.assign(word);
-        break;
-    }
-    return hunspell_->engine.spell(w);
+  if (!trie_) {
+    if (!NormallyCased(word)) return false;
+    std::string lower(word);
+    for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
+    return fallback_.count(lower) != 0;
   }
-#endif
-  if (!NormallyCased(word)) return false;
-  std::string lower(word);
-  for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
-  return fallback_.count(lower) != 0;
+  bool upper = false, restUpper = true, restLower = true;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const bool u = IsUpper1251(static_cast<std::uint8_t>(word[i]));
+    upper = upper || u;
+    if (i > 0) {
+      restUpper = restUpper && u;
+      restLower = restLower && !u;
+    }
+  }
+  if (Has(word)) return true;
+  if (!upper) return false;
+  const bool firstUpper = IsUpper1251(static_cast<std::uint8_t>(word[0]));
+  // A capital first letter, or capitals throughout, may stand for small
+  // letters; capitals throughout also for a capital and small letters. The
+  // file holds the capital form of words that mix cases ("АВТОВАЗ").
+  if (!firstUpper || !(restLower || restUpper)) return false;
+  std::string w(word);
+  for (std::size_t i = 1; i < w.size(); ++i) w[i] = static_cast<char>(Lower1251(static_cast<std::uint8_t>(w[i])));
+  if (restUpper && w.size() > 1 && Has(w)) return true;
+  w[0] = static_cast<char>(Lower1251(static_cast<std::uint8_t>(w[0])));
+  return Has(w);
 }
 
 }  // namespace kvrecog

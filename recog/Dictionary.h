@@ -1,5 +1,6 @@
-// Russian word lookup: hunspell's dictionary when installed, otherwise the
-// compiled-in list of frequent words.
+// Russian word lookup: the word forms of hunspell-ru, expanded when the
+// program is built and kept in a read-only trie that is memory-mapped at start;
+// when that file is missing, the compiled-in list of frequent words.
 #pragma once
 
 #include <memory>
@@ -9,30 +10,43 @@
 
 namespace kvrecog {
 
+// Where the program looks for its word forms: the file named by the
+// environment variable KVADRELOT_WORDS when it is set; otherwise
+// russian-words.marisa in share/kvadrelot beside the executable's directory,
+// which is where both `cmake --install` and the build tree put it. Empty when
+// the executable's own path cannot be found.
+std::string DefaultWordsPath();
+
 class Dictionary {
  public:
-  // Opens `dir`/ru_RU.aff and .dic with hunspell; falls back to the built-in
-  // word list when they are missing, unreadable or hunspell is not built in.
-  // An empty `dir` forces the fallback.
-  explicit Dictionary(const std::string& dir = "/usr/share/hunspell");
+  // Maps the word-form file at `path`; falls back to the built-in word list
+  // when it is missing or unreadable. An empty `path` forces the fallback.
+  explicit Dictionary(const std::string& path = DefaultWordsPath());
   ~Dictionary();
   Dictionary(const Dictionary&) = delete;
   Dictionary& operator=(const Dictionary&) = delete;
 
-  // Whether a word of Windows-1251 letters (А..я, Ё, ё) is Russian.
+  // Whether a word of Windows-1251 letters (А..я, Ё, ё) is Russian, with
+  // hunspell's rules of case: a word is known as the dictionary writes it, with
+  // a capital first letter, or in capitals throughout ("Москва", "МОСКВА",
+  // not "москва"; "дом", "Дом", "ДОМ", not "дОМ").
   bool Knows(std::string_view word1251) const;
 
-  bool UsesHunspell() const { return hunspell_ != nullptr; }
-  // Whether this build can use hunspell at all.
-  static bool HunspellBuiltIn();
-  // "hunspell <path>" or "built-in word list (N words)".
+  // Whether the word forms serve (false: the built-in word list).
+  bool HasWordForms() const { return trie_ != nullptr; }
+  // "word forms <path>" or "built-in word list (N words)".
   const std::string& Description() const { return description_; }
+  // Why the word forms do not serve, e.g. "no file <path>"; empty when they do.
+  const std::string& FallbackReason() const { return fallbackReason_; }
 
  private:
-  struct Hunspell;
-  std::unique_ptr<Hunspell> hunspell_;
+  struct Trie;
+  bool Has(std::string_view word) const;
+
+  std::unique_ptr<Trie> trie_;
   std::unordered_set<std::string> fallback_;  // lower case, Windows-1251
   std::string description_;
+  std::string fallbackReason_;
 };
 
 }  // namespace kvrecog

@@ -64,7 +64,8 @@ void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::
   if (out.back() != kSpace) out.push_back(kSpace);
 }
 
-LetterModel::LetterModel() : table_(static_cast<std::size_t>(N * N * N)), unigram_(N) {
+LetterModel::LetterModel()
+    : table_(static_cast<std::size_t>(N * N * N)), unigram_(N), tableData_(table_.data()), unigramData_(unigram_.data()) {
   std::vector<double> tri(static_cast<std::size_t>(N * N * N), 0.0);
   std::uint32_t key = 0;
   for (std::size_t i = 0; i < data::kTrigramEntries; ++i) {
@@ -132,11 +133,6 @@ double LetterModel::ScoreText(const std::uint8_t* text, std::size_t size) const 
   double sum = 0.0;
   for (std::size_t i = 2; i < s.size(); ++i) sum += LogProb(s[i - 2], s[i - 1], s[i]);
   return sum;
-}
-
-const LetterModel& Model() {
-  static const LetterModel model;
-  return model;
 }
 
 }  // namespace kvrecog

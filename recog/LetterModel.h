@@ -34,27 +34,36 @@ void AppendSymbols(const std::uint8_t* text, std::size_t size, std::vector<std::
 class LetterModel {
  public:
   // Builds the smoothed table from the compiled-in counts (Witten-Bell
-  // interpolation of trigram, bigram and unigram estimates).
+  // interpolation of trigram, bigram and unigram estimates). The program does
+  // this once, when it is compiled; see Model().
   LetterModel();
+  // A model over tables that a built model gave (Table(), Unigrams()):
+  // kSymbolCount cubed and kSymbolCount floats, not copied.
+  LetterModel(const float* table, const float* unigram) : tableData_(table), unigramData_(unigram) {}
+  LetterModel(const LetterModel&) = delete;
+  LetterModel& operator=(const LetterModel&) = delete;
 
   // Natural log of P(c | a b).
   float LogProb(int a, int b, int c) const {
-    return table_[static_cast<std::size_t>((a * kSymbolCount + b) * kSymbolCount + c)];
+    return tableData_[static_cast<std::size_t>((a * kSymbolCount + b) * kSymbolCount + c)];
   }
-  const float* Table() const { return table_.data(); }
+  const float* Table() const { return tableData_; }
 
   // Natural log of the unigram probability of a symbol.
-  float LogUnigram(int s) const { return unigram_[static_cast<std::size_t>(s)]; }
+  float LogUnigram(int s) const { return unigramData_[static_cast<std::size_t>(s)]; }
+  const float* Unigrams() const { return unigramData_; }
 
   // Log-probability of a whole Windows-1251 text (reference implementation).
   double ScoreText(const std::uint8_t* text, std::size_t size) const;
 
  private:
-  std::vector<float> table_;
+  std::vector<float> table_;  // built here; empty for a model over given tables
   std::vector<float> unigram_;
+  const float* tableData_;
+  const float* unigramData_;
 };
 
-// The one model of the program, built on first use.
+// The one model of the program (linked-in data).
 const LetterModel& Model();
 
 }  // namespace kvrecog

@@ -70,6 +70,10 @@ struct StandardTables {
       }
     }
   }
+  const std::uint8_t* Of(const Step& step) const {
+    if (step.kind == StepKind::Table) return EncFun::RecodeTable(step.from, step.to);
+    return tables[static_cast<std::size_t>(step.from - 'A')][static_cast<std::size_t>(step.to - 'A')].data();
+  }
 };
 
 struct PermHash {
@@ -80,8 +84,13 @@ struct PermHash {
   }
 };
 
-PermutationSet Build() {
-  PermutationSet set;
+}  // namespace
+
+Table BuildStandardTable(char from, char to) { return BuildStandard(from - 'A', to - 'A'); }
+
+PermutationStore BuildPermutations() {
+  const auto standard = std::make_unique<StandardTables>();
+  PermutationStore set;
   std::unordered_set<HighPermutation, PermHash> seen;
   auto add = [&](const HighPermutation& p, const std::array<Step, 3>& chain, std::uint8_t length) {
     if (!seen.insert(p).second) return;
@@ -123,7 +132,7 @@ PermutationSet Build() {
       std::vector<Partial> next;
       for (const Partial& p : level[k]) {
         for (const Step& s : steps[k]) {
-          const std::uint8_t* t = StepTable(s);
+          const std::uint8_t* t = standard->Of(s);
           Partial q;
           for (std::size_t i = 0; i < 128; ++i) q.perm[i] = t[p.perm[i]];
           q.chain = p.chain;
@@ -135,23 +144,6 @@ PermutationSet Build() {
       level[k] = std::move(next);
     }
   }
-  return set;
-}
-
-}  // namespace
-
-const Table& StandardTable(char from, char to) {
-  static const auto tables = std::make_unique<StandardTables>();
-  return tables->tables[static_cast<std::size_t>(from - 'A')][static_cast<std::size_t>(to - 'A')];
-}
-
-const std::uint8_t* StepTable(const Step& step) {
-  if (step.kind == StepKind::Table) return EncFun::RecodeTable(step.from, step.to);
-  return StandardTable(step.from, step.to).data();
-}
-
-const PermutationSet& Permutations() {
-  static const PermutationSet set = Build();
   return set;
 }
 

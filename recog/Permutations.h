@@ -1,10 +1,14 @@
 // The conversions the recogniser tries: the program's own tables, the
 // standard tables of ordinary converters, and every distinct byte
 // permutation that up to three of them make.
+//
+// The tables are built once, when the program is compiled (kv_bake_tables
+// runs the Build functions below); the program reads them as linked-in data.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kvrecog {
@@ -32,7 +36,7 @@ using HighPermutation = std::array<std::uint8_t, 128>;
 // The standard table from `from` to `to` ('A'..'E', from != to): each byte goes
 // to the byte of the same character in the other code page. Bytes whose
 // character the other code page lacks are placed so that the table stays a
-// permutation, preferring the program's own table's choice. Built once.
+// permutation, preferring the program's own table's choice.
 const std::array<std::uint8_t, 256>& StandardTable(char from, char to);
 
 // The 256-byte table of a Table or Standard step.
@@ -41,15 +45,29 @@ const std::uint8_t* StepTable(const Step& step);
 struct PermutationSet {
   // Distinct permutations reachable in 0..3 steps of one kind, shortest first;
   // entry 0 is the identity.
-  std::vector<HighPermutation> perms;
+  std::span<const HighPermutation> perms;
   // The model symbol of each permutation's image of each high byte.
-  std::vector<std::array<std::uint8_t, 128>> symbols;
+  std::span<const std::array<std::uint8_t, 128>> symbols;
   // The chain of each permutation (its steps, up to three) and its length.
-  std::vector<std::array<Step, 3>> chains;
-  std::vector<std::uint8_t> lengths;
+  std::span<const std::array<Step, 3>> chains;
+  std::span<const std::uint8_t> lengths;
 };
 
-// The one permutation set of the program, built on first use.
+// The one permutation set of the program (linked-in data).
 const PermutationSet& Permutations();
+
+// Builds the standard table from `from` to `to` (see StandardTable).
+std::array<std::uint8_t, 256> BuildStandardTable(char from, char to);
+
+// The storage of a permutation set built from scratch, as the build of the
+// program does it.
+struct PermutationStore {
+  std::vector<HighPermutation> perms;
+  std::vector<std::array<std::uint8_t, 128>> symbols;
+  std::vector<std::array<Step, 3>> chains;
+  std::vector<std::uint8_t> lengths;
+  PermutationSet View() const { return {perms, symbols, chains, lengths}; }
+};
+PermutationStore BuildPermutations();
 
 }  // namespace kvrecog

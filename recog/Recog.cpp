@@ -205,10 +205,12 @@ bool IsUkrainian1251(std::string_view bytes) {
 
 }  // namespace
 
-Recogniser::Recogniser(const std::string& dictionaryDir, RecogSettings settings)
-    : dictionary_(dictionaryDir), settings_(settings) {
+Recogniser::Recogniser(const std::string& wordsPath, RecogSettings settings)
+    : dictionary_(wordsPath), settings_(settings) {
   (void)Model();
-  (void)Permutations();
+  // The pool at once at the size one reading needs: grown entry by entry it
+  // would be copied, and its fresh pages touched, several times over.
+  pool_.reserve(Permutations().perms.size());
 }
 
 void Recogniser::ScoreBase(std::size_t baseIndex) {

@@ -3,7 +3,7 @@
 // and says which one to apply, if any.
 //
 // Cheap enough to call after every detection: construct one Recogniser (it
-// loads the letter model, the permutations and the dictionary once), then call
+// maps the word forms once; the model and the permutations are linked in), then call
 // Recognise with the bytes of each text. A Recogniser keeps working storage
 // between calls: use one per thread.
 #pragma once
@@ -92,10 +92,9 @@ struct RecogSettings {
 
 class Recogniser {
  public:
-  // `dictionaryDir` holds ru_RU.aff and ru_RU.dic for hunspell; when they are
-  // missing (or `dictionaryDir` is empty) the built-in word list serves.
-  explicit Recogniser(const std::string& dictionaryDir = "/usr/share/hunspell",
-                      RecogSettings settings = {});
+  // `wordsPath` is the word-form file (see Dictionary); when it is missing
+  // (or `wordsPath` is empty) the built-in word list serves.
+  explicit Recogniser(const std::string& wordsPath = DefaultWordsPath(), RecogSettings settings = {});
 
   Result Recognise(std::string_view bytes);
 

@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  libhunspell-dev hunspell-ru
+  hunspell-ru hunspell-tools marisa libmarisa-dev libhunspell-dev
+  hyperfine uchardet enca
   xvfb xauth fonts-dejavu-core
   poppler-utils
 )

@@ -2,6 +2,7 @@
 // and decode --method best|classic.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -111,6 +112,31 @@ TEST(CliRecog, UnknownMethodIsAnError) {
   const auto run = RunCli({"decode", "--method", "fast"}, "x");
   EXPECT_EQ(run.Status, 2);
   EXPECT_NE(run.Err.find("--method"), std::string::npos) << run.Err;
+}
+
+// The word forms are found beside the program in the build tree; without them
+// the tool still restores text and --version says what it uses instead.
+TEST(CliRecog, WithoutTheWordFormsVersionSaysSoAndDecodeStillWorks) {
+  const char* saved = std::getenv("KVADRELOT_WORDS");
+  const std::string keep = saved ? saved : "";
+  ::unsetenv("KVADRELOT_WORDS");
+  const auto found = RunCli({"--version"});
+  EXPECT_EQ(found.Status, 0);
+  EXPECT_EQ(found.Out.find("dictionary:"), std::string::npos) << found.Out;
+
+  ::setenv("KVADRELOT_WORDS", "/nonexistent/russian-words.marisa", 1);
+  const auto missing = RunCli({"--version"});
+  const auto decoded = RunCli({"decode"}, InCode(kText, 'B'));
+  if (saved) {
+    ::setenv("KVADRELOT_WORDS", keep.c_str(), 1);
+  } else {
+    ::unsetenv("KVADRELOT_WORDS");
+  }
+  EXPECT_EQ(missing.Status, 0);
+  EXPECT_NE(missing.Out.find("dictionary: built-in word list"), std::string::npos) << missing.Out;
+  EXPECT_NE(missing.Out.find("no file /nonexistent/russian-words.marisa"), std::string::npos) << missing.Out;
+  EXPECT_EQ(decoded.Status, 0) << decoded.Err;
+  EXPECT_EQ(decoded.Out, kText);
 }
 
 }  // namespace

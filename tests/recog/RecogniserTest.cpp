@@ -281,7 +281,7 @@ TEST(Recogniser, BinaryBytesGetNoConfidentConversion) {
 }
 
 TEST(Recogniser, FallbackWordListSaysSo) {
-  EXPECT_FALSE(WithoutHunspell().Words().UsesHunspell());
+  EXPECT_FALSE(WithoutHunspell().Words().HasWordForms());
   EXPECT_NE(WithoutHunspell().Words().Description().find("built-in word list"), std::string::npos);
 }
 

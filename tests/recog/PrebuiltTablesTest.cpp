@@ -1,0 +1,40 @@
+// The tables the program links in are exactly what the letter model's and the
+// permutations' own code builds from the current sources.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "LetterModel.h"
+#include "Permutations.h"
+
+namespace {
+
+TEST(PrebuiltTables, ModelIsTheOneTheCountsGive) {
+  const kvrecog::LetterModel built;
+  const kvrecog::LetterModel& linked = kvrecog::Model();
+  const std::size_t n = kvrecog::kSymbolCount;
+  EXPECT_EQ(std::memcmp(built.Table(), linked.Table(), n * n * n * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(built.Unigrams(), linked.Unigrams(), n * sizeof(float)), 0);
+}
+
+TEST(PrebuiltTables, PermutationsAndStandardTablesAreTheOnesTheirCodeBuilds) {
+  const kvrecog::PermutationStore store = kvrecog::BuildPermutations();
+  const kvrecog::PermutationSet built = store.View();
+  const kvrecog::PermutationSet& linked = kvrecog::Permutations();
+  ASSERT_EQ(built.perms.size(), linked.perms.size());
+  for (std::size_t p = 0; p < built.perms.size(); ++p) {
+    ASSERT_EQ(built.perms[p], linked.perms[p]) << p;
+    ASSERT_EQ(built.symbols[p], linked.symbols[p]) << p;
+    ASSERT_EQ(built.lengths[p], linked.lengths[p]) << p;
+    ASSERT_EQ(built.chains[p], linked.chains[p]) << p;
+  }
+  for (char a = 'A'; a <= 'E'; ++a) {
+    for (char b = 'A'; b <= 'E'; ++b) {
+      if (a != b) {
+        EXPECT_EQ(kvrecog::StandardTable(a, b), kvrecog::BuildStandardTable(a, b)) << a << b;
+      }
+    }
+  }
+}
+
+}  // namespace
