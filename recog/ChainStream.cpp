@@ -61,7 +61,6 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
     if (IsUtf8Step(s)) {
       tablesOnly_ = false;
       Utf8Stage stage;
-      stage.step = i;
       stage.readPage = i == 0 ? 0 : page;
       stage.writePage = s.kind == StepKind::Utf8 ? 'A' : s.from;
       page = stage.writePage;

@@ -55,13 +55,10 @@ class ChainStream {
   const Unmappable& Failure() const { return failure_; }
   // Characters written as '?' so far (lossy only).
   std::uint64_t Replaced() const { return replaced_; }
-  // The code page the chain's result bytes are in.
-  char ResultPage() const { return page_; }
 
  private:
   // One UTF-8 decoding step with the bytes of an unfinished character.
   struct Utf8Stage {
-    std::size_t step = 0;  // index in steps_
     char writePage = 'A';  // the code page it writes the characters in
     char readPage = 0;     // the code page of the bytes it reads; 0: the input itself
     std::array<std::uint8_t, 4> pending{};
