@@ -81,7 +81,8 @@ constexpr const char* kExitStatusHelp =
     "  0  converted, or already readable\n"
     "  1  decode left the input unchanged: no conversion was clear enough (it names the best one)\n"
     "  2  error: bad command line, unreadable input, unwritable output, or a character the\n"
-    "     output code page lacks (nothing is written)\n";
+    "     output code page lacks (nothing is written)\n"
+    "With many inputs, the highest status that any of them met.\n";
 
 // One line for standard error: CLI11 messages may span lines.
 std::string OneLine(std::string text) {
@@ -130,6 +131,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
           ->excludes(output);
   CLI::Option* inPlace =
       decode->add_flag("--in-place", options.InPlace, "Replace each input file with its output, atomically")
+          ->option_text(" ")
           ->excludes(output)
           ->excludes(outputDir);
   // A flag that takes its value only as --backup=SUFFIX, so that it never
