@@ -12,6 +12,7 @@ packages=(
   hyperfine uchardet enca
   xvfb xauth fonts-dejavu-core
   poppler-utils
+  dpkg-dev man-db
 )
 
 missing=()
