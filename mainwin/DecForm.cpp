@@ -16,6 +16,7 @@
 #include <qdrawutil.h>
 
 #include "Dialogs.h"
+#include "FileDrop.h"
 #include "Help.h"
 #include "OptionsPanel.h"
 #include "Printing.h"
@@ -156,6 +157,9 @@ TDecForm::TDecForm(QWidget* parent)
   Panel2->hide();
   column->addWidget(Panel2);
   CreateEditor();
+  // A file dropped from a file manager loads as Load loads it.
+  new TFileDrop(this, {this, Editor->viewport()}, [this] { return !FRunning; },
+                [this](const QString& name) { LoadAndImport(name); });
   column->addWidget(Editor, 1);
   setCentralWidget(central);
 

@@ -4,13 +4,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
+#include <QUrl>
+#include <QDropEvent>
+#include <QMimeData>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -379,6 +386,34 @@ class TestDecForm : public QObject {
     QCOMPARE(ReadAll(out), saved);
     QCOMPARE(Status(3), QStringLiteral("Файл ") + out + QStringLiteral(" сохранен."));
     QCOMPARE(Form().FCurFileName, out);
+  }
+
+  void droppedFileLoadsAsLoadDoes() {
+    const QByteArray win = "\xEF\xF0\xE8\xE2\xE5\xF2";  // "привет"
+    const QString in = FDir.filePath(QStringLiteral("dropped.txt"));
+    WriteAll(in, win);
+    SetAutodetect(false);
+    Form().findChild<TCrazyBtn*>(QStringLiteral("WinBtn"))->Select();
+    QWidget* viewport = Form().Editor->viewport();
+
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    QDragEnterEvent enterText(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enterText);
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));  // text is the editor's own business
+
+    QMimeData file;
+    file.setUrls({QUrl(QStringLiteral("https://example.org/x.txt")), QUrl::fromLocalFile(in)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(Status(3), QStringLiteral("Файл ") + in + QStringLiteral(" загружен."));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot: dropped.txt"));
+    QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("привет"));  // no file name typed in
+
   }
 
   void loadOfMissingFileChangesNothing() {
