@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -23,6 +24,7 @@
 
 #include "Cp1251.h"
 #include "DecForm.h"
+#include "RecentFiles.h"
 #include "Dialogs.h"
 #include "EditorText.h"
 #include "OptionsPanel.h"
@@ -103,6 +105,8 @@ class TestDecForm : public QObject {
 
  private slots:
   void init() {
+    // Loads remember their files in the store: never the user's own.
+    qputenv("KVADRELOT_SETTINGS", FDir.filePath(QStringLiteral("form-settings.ini")).toLocal8Bit());
     FForm = std::make_unique<TDecForm>();
     auto dialogs = std::make_unique<TFakeDialogs>();
     FDialogs = dialogs.get();
@@ -414,6 +418,34 @@ class TestDecForm : public QObject {
     QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot: dropped.txt"));
     QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("привет"));  // no file name typed in
 
+  }
+
+  void recentFilesFollowLoadsAndReloadFromTheMenu() {
+    QFile::remove(FDir.filePath(QStringLiteral("form-settings.ini")));
+    SetAutodetect(false);
+    QStringList names;
+    for (int i = 0; i < kRecentFilesMost + 1; ++i) {
+      names.append(FDir.filePath(QStringLiteral("r%1.txt").arg(i)));
+      WriteAll(names.last(), "text " + QByteArray::number(i));
+      FDialogs->OpenName = names.last();
+      Form().Load1Click();
+    }
+    FDialogs->OpenName = names[2];
+    Form().Load1Click();  // an old one comes to the front, once
+    FDialogs->OpenName = FDir.filePath(QStringLiteral("missing.txt"));
+    Form().Load1Click();  // a failed load is not remembered
+
+    QSettings store(FDir.filePath(QStringLiteral("form-settings.ini")), QSettings::IniFormat);
+    const QStringList expected = {names[2], names[6], names[5], names[4], names[3], names[1]};
+    QCOMPARE(ReadRecentFiles(store), expected);
+
+    QMenu* menu = Form().findChild<QMenu*>(QStringLiteral("RecentMenu"));
+    QVERIFY(menu != nullptr);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), kRecentFilesMost);
+    menu->actions()[1]->trigger();
+    QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("text 6"));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot: r6.txt"));
   }
 
   void loadOfMissingFileChangesNothing() {
