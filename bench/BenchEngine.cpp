@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "EncFun.h"
+#include "RecodeBytes.h"
 #include "Text200.h"
+#include "Unicode.h"
 
 namespace {
 
@@ -32,7 +34,24 @@ TBigBuffers& Big() {
   return buffers;
 }
 
+// The conversion at one implementation level (the argument), so that one run
+// shows every level the processor has beside memcpy.
+bool ForceLevel(benchmark::State& state) {
+  const auto level = static_cast<EncFun::TRecodeLevel>(state.range(0));
+  state.SetLabel(EncFun::RecodeLevelName(level));
+  if (EncFun::SetRecodeLevel(level)) return true;
+  state.SkipWithError("level not supported by this processor");
+  return false;
+}
+
+void AllLevels(benchmark::internal::Benchmark* b) {
+  for (auto level : {EncFun::TRecodeLevel::Scalar, EncFun::TRecodeLevel::Ssse3, EncFun::TRecodeLevel::Avx2,
+                     EncFun::TRecodeLevel::Avx512Vbmi})
+    b->Arg(static_cast<int>(level));
+}
+
 void BM_RecodeBuf64MiB(benchmark::State& state) {
+  if (!ForceLevel(state)) return;
   TBigBuffers& b = Big();
   EncFun::RecodeTable(EncFun::kKoi, EncFun::kWin);  // build the table outside the timing
   for (auto _ : state) {
@@ -42,9 +61,10 @@ void BM_RecodeBuf64MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kRecodeSize));
 }
-BENCHMARK(BM_RecodeBuf64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecodeBuf64MiB)->Apply(AllLevels)->Unit(benchmark::kMillisecond);
 
 void BM_RecodeStr64MiB(benchmark::State& state) {
+  if (!ForceLevel(state)) return;
   std::string text(reinterpret_cast<const char*>(Big().Src.data()), kRecodeSize);
   EncFun::TEncCode from = EncFun::kKoi, to = EncFun::kWin;
   for (auto _ : state) {
@@ -55,9 +75,21 @@ void BM_RecodeStr64MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kRecodeSize));
 }
-BENCHMARK(BM_RecodeStr64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecodeStr64MiB)->Apply(AllLevels)->Unit(benchmark::kMillisecond);
 
-// The yardstick for the two above: copying the same 64 MiB.
+// Windows-1251 to UTF-8 of the same 64 MiB (half of it high bytes, each two
+// or three bytes out); figures count input bytes.
+void BM_Win1251ToUtf8_64MiB(benchmark::State& state) {
+  const std::string_view text(reinterpret_cast<const char*>(Big().Src.data()), kRecodeSize);
+  for (auto _ : state) {
+    std::string utf8 = EncFun::Win1251ToUtf8(text);
+    benchmark::DoNotOptimize(utf8.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kRecodeSize));
+}
+BENCHMARK(BM_Win1251ToUtf8_64MiB)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the conversions above: copying the same 64 MiB.
 void BM_Memcpy64MiB(benchmark::State& state) {
   TBigBuffers& b = Big();
   for (auto _ : state) {
@@ -116,23 +148,64 @@ class TDepth5Host : public EncFun::TRunHost {
 
 constexpr std::int64_t kDepth5Candidates = 5 + 80 + 1280 + 20480 + 327680;
 
+// The argument is the number of search threads (0: one per processor, 1:
+// none). Wall time is the figure that counts; the CPU column sums every
+// thread of the process.
 void BM_DetectDepth5NoAccept(benchmark::State& state) {
   const std::string noise = Noise200Words();
   TDepth5Host host;
+  EncFun::SetSearchThreads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::string text = noise;
     EncFun::CandidatesScored = 0;
     EncFun::DetectAndRecode(text, host);
     if (EncFun::CandidatesScored != kDepth5Candidates || EncFun::LastRun.Accepted) {
       state.SkipWithError("the run did not score every candidate of depth 5");
-      return;
+      break;
     }
     benchmark::DoNotOptimize(text.data());
   }
+  EncFun::SetSearchThreads(0);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kDepth5Candidates);
   state.counters["candidates"] = static_cast<double>(kDepth5Candidates);
 }
-BENCHMARK(BM_DetectDepth5NoAccept)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DetectDepth5NoAccept)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The yardstick for the one above: the same levels searched by the plain
+// algorithm (every candidate converted and scored with ScoreText).
+void BM_PlainSearchDepth5NoAccept(benchmark::State& state) {
+  std::string reduced;
+  std::int64_t cyrillic = 0, words = 0;
+  EncFun::BuildReducedText(Noise200Words(), true, reduced, cyrillic, words);
+  TDepth5Host host;
+  EncFun::SetRunHost(&host);
+  for (auto _ : state) {
+    EncFun::DetectOptions = EncFun::MakeDetectOptions(host.ReadOptionControls());
+    EncFun::CyrillicCount = cyrillic;
+    EncFun::ReducedSize = cyrillic + words + 1;
+    EncFun::Searching = true;
+    EncFun::BestResult.LexiconLetters = EncFun::kNoResult;
+    EncFun::CandidatesScored = 0;
+    bool accepted = false;
+    for (int level = 0; level < 5 && !accepted; ++level) {
+      EncFun::TSearchResult result;
+      accepted = EncFun::SearchChainsPlain(reinterpret_cast<const std::uint8_t*>(reduced.c_str()), level, "", result);
+    }
+    if (EncFun::CandidatesScored != kDepth5Candidates || accepted) {
+      state.SkipWithError("the plain search did not score every candidate of depth 5");
+      break;
+    }
+  }
+  EncFun::SetRunHost(nullptr);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kDepth5Candidates);
+}
+BENCHMARK(BM_PlainSearchDepth5NoAccept)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

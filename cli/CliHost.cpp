@@ -48,13 +48,20 @@ void InstallInterruptHandler() {
 
 bool InterruptRequested() { return gInterrupts.load() > 0; }
 
-TCliHost::TCliHost(const EncFun::TOptionControls& controls, bool progressLine)
-    : controls_(controls), progressLine_(progressLine) {}
+TCliHost::TCliHost(const EncFun::TOptionControls& controls, bool progressLine, double timeLimit)
+    : controls_(controls),
+      progressLine_(progressLine),
+      timeLimit_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(timeLimit > 0 ? timeLimit : 0.0))) {}
 
-void TCliHost::ClearMemo() { stopped_ = false; }
+void TCliHost::ClearMemo() {
+  stopped_ = false;
+  deadline_ = std::chrono::steady_clock::now() + timeLimit_;
+}
 
 void TCliHost::PumpEvents() {
-  if (EncFun::Searching && InterruptRequested()) {
+  const bool late = timeLimit_.count() > 0 && std::chrono::steady_clock::now() >= deadline_;
+  if (EncFun::Searching && (InterruptRequested() || late)) {
     EncFun::Searching = false;
     stopped_ = true;
   }

@@ -19,7 +19,9 @@ bool InterruptRequested();
 class TCliHost : public EncFun::TRunHost {
  public:
   // `progressLine`: draw the chain being tried on standard error (a terminal).
-  TCliHost(const EncFun::TOptionControls& controls, bool progressLine);
+  // `timeLimit`: seconds after a run's start at which its search stops as on
+  // Ctrl+C; 0 for none.
+  TCliHost(const EncFun::TOptionControls& controls, bool progressLine, double timeLimit = 0.0);
 
   EncFun::TOptionControls ReadOptionControls() override { return controls_; }
   void ClearMemo() override;  // a run starts
@@ -28,7 +30,7 @@ class TCliHost : public EncFun::TRunHost {
   void ShowProgress() override;
   void CloseProgress() override;
 
-  // Whether the last run's search was cut short by Ctrl+C.
+  // Whether the last run's search was cut short by Ctrl+C or the time limit.
   bool Stopped() const { return stopped_; }
 
  private:
@@ -40,6 +42,8 @@ class TCliHost : public EncFun::TRunHost {
   bool lineDrawn_ = false;
   bool stopped_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
+  std::chrono::steady_clock::duration timeLimit_{};  // zero: none
+  std::chrono::steady_clock::time_point deadline_{};
 };
 
 }  // namespace KvCli

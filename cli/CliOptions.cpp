@@ -63,6 +63,14 @@ void AddWalkOptions(CLI::App& cmd, TCliOptions& options) {
       ->allow_extra_args(false);
 }
 
+// How long the classic search may run before it stops as on Ctrl+C.
+void AddTimeLimit(CLI::App& cmd, double& seconds) {
+  cmd.add_option("--time-limit", seconds,
+                 "Classic search: stop after SECONDS and use the best result found, as Ctrl+C does (default none)")
+      ->option_text("SECONDS")
+      ->check(CLI::PositiveNumber);
+}
+
 // Option names without CLI11's "{false}" after a negating flag, which reads
 // like a default.
 class THelpFormatter : public CLI::Formatter {
@@ -112,6 +120,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   detect->add_flag("--json", options.Json, "One JSON object per input, one per line");
   AddWalkOptions(*detect, options);
   AddDetectionOptions(*detect, options.Detection);
+  AddTimeLimit(*detect, options.TimeLimit);
 
   std::string decodeTo = "utf8";
   const std::string lossyHelp = "Write '?' for a character the output code page lacks, and say how many, "
@@ -155,6 +164,7 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
       ->check(CLI::IsMember({"best", "classic"}))
       ->option_text("best|classic");
   AddDetectionOptions(*decode, options.Detection);
+  AddTimeLimit(*decode, options.TimeLimit);
 
   std::string recodeInput = "-";
   std::string recodeFrom;

@@ -34,6 +34,7 @@ struct TCliOptions {
   EncFun::TOptionControls Detection;    // detect and decode
   TOutputEncoding DecodeTo;             // decode --to
   TDecodeMethod Method = TDecodeMethod::Best;  // decode --method
+  double TimeLimit = 0.0;               // --time-limit seconds of the classic search; 0: none
   bool Lossy = false;                   // decode and recode --lossy
   EncFun::TEncCode RecodeFrom = EncFun::kWin;
   TOutputEncoding RecodeTo;

@@ -160,7 +160,7 @@ int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
   if (!ReadInput(options.Inputs.front(), text, error)) return Fail(error);
   const bool terminal = StderrIsTerminal();
   InstallInterruptHandler();
-  TCliHost host(options.Detection, terminal);
+  TCliHost host(options.Detection, terminal, options.TimeLimit);
   const TDetectOutcome outcome = RunDetection(text, host);
   fileResult = outcome.Report.Accepted ? TFileResult::Converted : TFileResult::AlreadyReadable;
   // On a terminal, say what was found; scripts that want it ask detect.
@@ -180,7 +180,7 @@ int RunDetect(const TCliOptions& options) {
   const std::vector<TInputFile> files = ExpandInputs(options, refused);
   int status = refused == 0 ? 0 : kExitError;
   InstallInterruptHandler();
-  TCliHost host(options.Detection, StderrIsTerminal());
+  TCliHost host(options.Detection, StderrIsTerminal(), options.TimeLimit);
   // Standard input is read once, however often "-" is named.
   std::string stdinText;
   bool stdinRead = false;

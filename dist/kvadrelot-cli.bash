@@ -21,12 +21,12 @@ _kvadrelot_cli() {
     --method) COMPREPLY=($(compgen -W "best classic" -- "$cur")); return ;;
     --depth) COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8 9 10" -- "$cur")); return ;;
     --grade) COMPREPLY=($(compgen -W "0 1 2 3 4" -- "$cur")); return ;;
-    -j | --jobs | --include) return ;;
+    -j | --jobs | --include | --time-limit) return ;;
     -O | --output-dir) _filedir -d; return ;;
     -o | --output) _filedir; return ;;
   esac
 
-  local classic="--depth --grade --case-sensitive --no-case-sensitive --lexicon --no-lexicon --limit --no-limit"
+  local classic="--time-limit --depth --grade --case-sensitive --no-case-sensitive --lexicon --no-lexicon --limit --no-limit"
   local opts="--help"
   case "$command" in
     detect) opts+=" --json -r --recursive --include $classic" ;;

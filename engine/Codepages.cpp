@@ -1,7 +1,10 @@
 #include "Codepages.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
+
+#include "RecodeBytes.h"
 
 namespace EncFun {
 
@@ -87,20 +90,18 @@ const std::uint8_t* RecodeTable(TEncCode from, TEncCode to) {
 }
 
 void RecodeBuf(const std::uint8_t* src, std::uint8_t* dst, TEncCode from, TEncCode to) {
-  std::size_t i = 0;
   if (from == to) {
-    for (; src[i] != 0; ++i) dst[i] = src[i];
-  } else {
-    const std::uint8_t* table = RecodeTable(from, to);
-    for (; src[i] != 0; ++i) dst[i] = table[src[i]];
+    const std::size_t length = std::strlen(reinterpret_cast<const char*>(src));
+    if (dst != src) std::memcpy(dst, src, length + 1);
+    return;
   }
-  dst[i] = 0;
+  RecodeZeroTerminated(src, dst, RecodeTable(from, to));
 }
 
 void RecodeStr(std::string& s, TEncCode from, TEncCode to) {
-  if (from == to) return;
-  const std::uint8_t* table = RecodeTable(from, to);
-  for (char& c : s) c = static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+  if (from == to || s.empty()) return;
+  auto* bytes = reinterpret_cast<std::uint8_t*>(s.data());
+  RecodeBytes(bytes, bytes, s.size(), RecodeTable(from, to));
 }
 
 void ApplyChain(std::string& s, const TRecodeChain& chain) {

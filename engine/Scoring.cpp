@@ -41,10 +41,12 @@ TTextScore ScoreCounts(const std::int32_t (&counts)[128], std::int32_t n) {
   // The terms are added in this fixed order; Deviation is compared exactly.
   double sum = 0.0;
   for (int b = 0; b < 64; ++b) {
-    if (counts[b] > 0) {
-      sum = sum + kOtherWeight * SquareDiff(RefOthers[b], static_cast<double>(counts[b]) * scale);
-      ++score.StrayKinds;
-    }
+    // Only bytes present count. Adding 0.0 for the others leaves the sum
+    // exactly as it was (it is never -0.0) and takes no branch on the data.
+    const bool present = counts[b] > 0;
+    const double term = kOtherWeight * SquareDiff(RefOthers[b], static_cast<double>(counts[b]) * scale);
+    sum = sum + (present ? term : 0.0);
+    score.StrayKinds += present;
   }
   if (DetectOptions.CaseSensitive) {
     for (int b = 0; b < 64; ++b) sum = sum + SquareDiff(RefLetters[b], static_cast<double>(counts[64 + b]) * scale);

@@ -36,6 +36,12 @@ extern std::int64_t CandidatesScored;
 // ReducedSize and Searching; reports through RunHost().
 bool SearchChains(const std::uint8_t* text, int depth, const TRecodeChain& chain, TSearchResult& result);
 
+// How many worker threads SearchChains uses for the branches below the first
+// pairs: 0 (the default) one per processor, and only for searches of depth 3
+// or more; 1 none; n >= 2 that many at every depth from 1 on (for tests and
+// benchmarks). Answers and reported calls are the same with any setting.
+void SetSearchThreads(int threads);
+
 // The same search done the plain way: each candidate converted into a buffer
 // and scored with ScoreText. Slower; kept to check the fast search against.
 bool SearchChainsPlain(const std::uint8_t* text, int depth, const TRecodeChain& chain, TSearchResult& result);

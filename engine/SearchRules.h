@@ -61,19 +61,33 @@ inline bool TakesChild(bool childAccepted, const TSearchResult& child, const TSe
           child.LexiconLetters + child.ShapedLetters >= kept.LexiconLetters + kept.ShapedLetters);
 }
 
+// What a search reports and asks while it runs, as the run's host and state
+// see it at once. Other kinds of events (a search on a worker thread records
+// them for the run's thread to replay) have the same four members.
+struct TLiveEvents {
+  void Pump() const { RunHost().PumpEvents(); }
+  void Leaf(const TRecodeChain& chain, int candidates) const {
+    RunHost().ShowChain(chain);
+    CandidatesScored += candidates;
+  }
+  void Offer(const TSearchResult& kept) const { OfferBest(kept.LexiconLetters, kept.Chain, kept.Deviation); }
+  bool Searching() const { return EncFun::Searching; }
+};
+
 // One inner level of the search: every pair (from, to) in order, to varying
 // fastest, skipping pairs that change nothing or repeat the last conversion;
 // stops at an acceptance or when the run stops searching. descend(from, to,
 // childChain, child) searches one level deeper and returns its accepted flag.
-template <class Descend>
-bool SearchInnerLevel(const TRecodeChain& chain, int last, Descend descend, TSearchResult& result) {
+template <class Descend, class Events = TLiveEvents>
+bool SearchInnerLevel(const TRecodeChain& chain, int last, Descend descend, TSearchResult& result,
+                      const Events& events = {}) {
   bool accepted = false;
   TSearchResult kept;  // empty: Deviation 0, LexiconLetters and ShapedLetters -1
   TSearchResult child;
   TRecodeChain childChain = chain + "  ";
   for (int from = 0; from < kCodeCount; ++from) {
     for (int to = 0; to < kCodeCount; ++to) {
-      if (accepted || !Searching) break;
+      if (accepted || !events.Searching()) break;
       if (to == from || from == last) continue;
       childChain[chain.size()] = CodeAt(from);
       childChain[chain.size() + 1] = CodeAt(to);
@@ -81,7 +95,7 @@ bool SearchInnerLevel(const TRecodeChain& chain, int last, Descend descend, TSea
       accepted = childAccepted;
       if (TakesChild(childAccepted, child, kept)) {
         kept = child;
-        OfferBest(kept.LexiconLetters, kept.Chain, kept.Deviation);
+        events.Offer(kept);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "TextModel.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -10,66 +11,128 @@ namespace EncFun::detail {
 
 namespace {
 
-// The word list as a trie over the 32 small letters. A word reaches an entry
-// by its letters (the first one OR 0x20, the rest OR the case mask); no stem
-// is a prefix of another entry, so a stem's node has no children.
-class WordTrie {
+// The word list as an automaton over the key of each mapped byte (the first
+// byte OR 0x20, the rest OR the case mask), read in 33 classes: the 32 small
+// letters and everything else. It walks every byte of a word without an early
+// exit, so that scoring a word takes no branch on its letters; a word is in
+// the list when the walk ends in an accepting state. No stem is a prefix of
+// another entry, so after a stem only the stem loop follows (letters, up to
+// the word's end).
+class WordAutomaton {
  public:
-  static constexpr std::int16_t kDead = -1;
+  static constexpr int kClasses = 33;
+  static constexpr std::uint8_t kOther = 32;
+  static constexpr std::uint32_t kDeadOffset = kClasses;  // the dead state is row 1
 
-  WordTrie() {
-    nodes_.push_back(Node{});
+  WordAutomaton() {
+    struct Node {
+      std::array<int, 32> next;
+      bool word = false, stem = false;
+      Node() { next.fill(-1); }
+    };
+    std::vector<Node> trie(1);
     for (const char* entry : WordList) {
-      std::int16_t node = 0;
+      int node = 0;
       const auto* e = reinterpret_cast<const std::uint8_t*>(entry);
       for (; *e != 0 && *e != '.'; ++e) {
-        std::int16_t next = nodes_[static_cast<std::size_t>(node)].next[*e - 0xE0];
-        if (next == kDead) {
-          next = static_cast<std::int16_t>(nodes_.size());
-          nodes_[static_cast<std::size_t>(node)].next[*e - 0xE0] = next;
-          nodes_.push_back(Node{});
+        int next = trie[static_cast<std::size_t>(node)].next[*e - 0xE0];
+        if (next < 0) {
+          next = static_cast<int>(trie.size());
+          trie[static_cast<std::size_t>(node)].next[*e - 0xE0] = next;
+          trie.emplace_back();
         }
         node = next;
       }
-      (*e == '.' ? nodes_[static_cast<std::size_t>(node)].stem : nodes_[static_cast<std::size_t>(node)].word) = true;
+      (*e == '.' ? trie[static_cast<std::size_t>(node)].stem : trie[static_cast<std::size_t>(node)].word) = true;
     }
+    // Rows: the root first, the dead state, the trie's other nodes that do not
+    // accept, then every accepting one and the stem loop last.
+    const int count = static_cast<int>(trie.size());
+    std::vector<int> row(static_cast<std::size_t>(count));
+    int next = 0;
+    row[0] = next++;
+    const int dead = next++;
+    for (int n = 1; n < count; ++n)
+      if (!trie[static_cast<std::size_t>(n)].word && !trie[static_cast<std::size_t>(n)].stem)
+        row[static_cast<std::size_t>(n)] = next++;
+    firstAccepting_ = static_cast<std::uint32_t>(next);
+    for (int n = 1; n < count; ++n)
+      if (trie[static_cast<std::size_t>(n)].word || trie[static_cast<std::size_t>(n)].stem)
+        row[static_cast<std::size_t>(n)] = next++;
+    const int stemLoop = next++;
+
+    next_.assign(static_cast<std::size_t>(next * kClasses), static_cast<std::uint16_t>(dead * kClasses));
+    const auto set = [&](int from, int cls, int to) {
+      next_[static_cast<std::size_t>(from * kClasses + cls)] = static_cast<std::uint16_t>(to * kClasses);
+    };
+    for (int n = 0; n < count; ++n) {
+      const Node& node = trie[static_cast<std::size_t>(n)];
+      for (int k = 0; k < 32; ++k) {
+        if (node.stem) set(row[static_cast<std::size_t>(n)], k, stemLoop);
+        else if (node.next[static_cast<std::size_t>(k)] >= 0)
+          set(row[static_cast<std::size_t>(n)], k, row[static_cast<std::size_t>(node.next[static_cast<std::size_t>(k)])]);
+      }
+    }
+    for (int k = 0; k < 32; ++k) set(stemLoop, k, stemLoop);
+    firstAccepting_ *= kClasses;
   }
 
-  std::int32_t Lookup(const std::uint8_t* word, std::int32_t length, const std::uint8_t* map) const {
-    const std::uint8_t mask = DetectOptions.CaseMask;
-    std::int16_t node = 0;
-    for (std::int32_t i = 0; i < length; ++i) {
-      const Node& n = nodes_[static_cast<std::size_t>(node)];
-      const std::uint8_t b = map[word[i]];
-      if (n.stem) {
-        // The rest of the word after a stem must be letters.
-        for (std::int32_t k = i; k < length; ++k)
-          if (map[word[k]] < DetectOptions.LetterThreshold) return 0;
-        return length;
-      }
-      const auto key = static_cast<std::uint8_t>(b | (i == 0 ? 0x20 : mask));
-      if (key < 0xE0) return 0;
-      node = n.next[key - 0xE0];
-      if (node == kDead) return 0;
+  // The class of a key byte.
+  static std::uint8_t ClassOf(std::uint8_t key) { return key >= 0xE0 ? static_cast<std::uint8_t>(key - 0xE0) : kOther; }
+
+  // Walks a word whose bytes are read through the class tables of the first
+  // byte and of the rest; returns its length when the list knows it, else 0.
+  std::int32_t Walk(const std::uint8_t* word, std::int32_t length, const std::uint8_t* firstClass,
+                    const std::uint8_t* restClass) const {
+    std::uint32_t state = next_[firstClass[word[0]]];
+    for (std::int32_t i = 1; i < length; ++i) state = next_[state + restClass[word[i]]];
+    return state >= firstAccepting_ ? length : 0;
+  }
+
+  // Four words of one length at once: four independent walks, so that the
+  // processor overlaps their loads.
+  void Walk4(const std::uint8_t* const (&words)[4], std::int32_t length, const std::uint8_t* firstClass,
+             const std::uint8_t* restClass, std::int32_t (&found)[4]) const {
+    std::uint32_t s0 = next_[firstClass[words[0][0]]], s1 = next_[firstClass[words[1][0]]];
+    std::uint32_t s2 = next_[firstClass[words[2][0]]], s3 = next_[firstClass[words[3][0]]];
+    for (std::int32_t i = 1; i < length; ++i) {
+      // Most words leave the list within two letters: stop when all four have.
+      if (((s0 ^ kDeadOffset) | (s1 ^ kDeadOffset) | (s2 ^ kDeadOffset) | (s3 ^ kDeadOffset)) == 0) break;
+      s0 = next_[s0 + restClass[words[0][i]]];
+      s1 = next_[s1 + restClass[words[1][i]]];
+      s2 = next_[s2 + restClass[words[2][i]]];
+      s3 = next_[s3 + restClass[words[3][i]]];
     }
-    const Node& n = nodes_[static_cast<std::size_t>(node)];
-    return n.stem || n.word ? length : 0;
+    found[0] = s0 >= firstAccepting_ ? length : 0;
+    found[1] = s1 >= firstAccepting_ ? length : 0;
+    found[2] = s2 >= firstAccepting_ ? length : 0;
+    found[3] = s3 >= firstAccepting_ ? length : 0;
   }
 
  private:
-  struct Node {
-    Node() { next.fill(kDead); }
-    std::array<std::int16_t, 32> next;
-    bool word = false;  // an entry ends here
-    bool stem = false;  // a stem ends here
-  };
-  std::vector<Node> nodes_;
+  std::vector<std::uint16_t> next_;  // by row offset (row * kClasses) + class, the next row's offset
+  std::uint32_t firstAccepting_ = 0; // offset of the first accepting row
 };
 
-const WordTrie& Trie() {
-  static const WordTrie trie;
-  return trie;
+const WordAutomaton& Automaton() {
+  static const WordAutomaton automaton;
+  return automaton;
 }
+
+// The classes of the keys that map makes of every source byte: of a word's
+// first byte, and of the others under the case mask.
+struct TKeyClasses {
+  std::uint8_t first[256];
+  std::uint8_t rest[256];
+
+  TKeyClasses(const std::uint8_t* map, std::uint8_t mask) {
+    for (int b = 0; b < 256; ++b) {
+      const std::uint8_t m = map[b];
+      first[b] = WordAutomaton::ClassOf(static_cast<std::uint8_t>(m | 0x20));
+      rest[b] = WordAutomaton::ClassOf(static_cast<std::uint8_t>(m | mask));
+    }
+  }
+};
 
 }  // namespace
 
@@ -109,28 +172,46 @@ void BuildTextModel(const std::uint8_t* text, TTextModel& model) {
     model.words.push_back(word);
     spans.emplace_back(start, length);
   }
-  for (std::size_t i = 0; i < model.words.size(); ++i) {
-    model.words[i].offset = static_cast<std::uint32_t>(model.bytes.size());
+  // Shortest words first: the walks of one length follow each other, so the
+  // loop over a word's bytes ends where the processor expects it.
+  std::vector<std::size_t> order(model.words.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return model.words[a].length < model.words[b].length; });
+  std::vector<TModelWord> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) {
+    sorted.push_back(model.words[i]);
+    sorted.back().offset = static_cast<std::uint32_t>(model.bytes.size());
     model.bytes.append(reinterpret_cast<const char*>(spans[i].first), static_cast<std::size_t>(spans[i].second));
     model.bytes += ' ';
   }
+  model.words = std::move(sorted);
 }
 
 std::int32_t LookupWordMapped(const std::uint8_t* word, std::int32_t length, const std::uint8_t* map) {
-  return Trie().Lookup(word, length, map);
+  if (length <= 0) return 0;
+  const TKeyClasses classes(map, DetectOptions.CaseMask);
+  return Automaton().Walk(word, length, classes.first, classes.rest);
 }
 
 namespace {
 
 // The source bytes that the map turns into the 33 letters of one case.
 void Preimage(const std::uint8_t* inverse, int firstLetter, std::uint8_t yo, std::uint64_t (&bits)[2]) {
-  bits[0] = bits[1] = 0;
-  for (int t = firstLetter; t < firstLetter + 32; ++t) {
-    const int b = inverse[t] - 0x80;
-    bits[b >> 6] |= std::uint64_t{1} << (b & 63);
-  }
-  const int b = inverse[yo] - 0x80;
-  bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+  // Two registers rather than an array indexed by the byte: no store waits
+  // for the one before it.
+  std::uint64_t low = 0, high = 0;
+  const auto add = [&](std::uint8_t source) {
+    const unsigned b = source - 0x80u;
+    const std::uint64_t bit = std::uint64_t{1} << (b & 63);
+    low |= b < 64 ? bit : 0;
+    high |= b < 64 ? 0 : bit;
+  };
+  for (int t = firstLetter; t < firstLetter + 32; ++t) add(inverse[t]);
+  add(inverse[yo]);
+  bits[0] = low;
+  bits[1] = high;
 }
 
 }  // namespace
@@ -151,25 +232,47 @@ TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map, const s
 
   const bool useLexicon = DetectOptions.UseLexicon;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(model.bytes.data());
-  const WordTrie& trie = Trie();
-  for (const TModelWord& w : model.words) {
-    const std::uint8_t* word = bytes + w.offset;
-    const int first = CaseClass(map[word[0]]);
-    // A word that starts with a non-letter is neither in the list nor shaped.
-    if (first == 4) continue;
-    if (useLexicon) {
-      const std::int32_t found = trie.Lookup(word, w.length, map);
-      if (found > 0) {
-        score.LexiconLetters += found * w.occurrences;
-        continue;
-      }
-    }
+  const WordAutomaton& automaton = Automaton();
+  const TKeyClasses classes(map, DetectOptions.CaseMask);
+  // No branch depends on a word's letters: the words are walked whole and
+  // every figure is added as a product with a condition.
+  const auto account = [&](const TModelWord& w, std::int32_t found) {
+    const int first = CaseClass(map[bytes[w.offset]]);
     // Shapes 8/16 (one letter), 9 (capitals only after a capital), 10 and 18
-    // (small letters only after a letter).
-    const bool allSmall = ((w.rest[0] & notSmall[0]) | (w.rest[1] & notSmall[1])) == 0 && !w.restHasLow;
-    const bool shaped =
-        allSmall || (first == 1 && ((w.rest[0] & notCapital[0]) | (w.rest[1] & notCapital[1])) == 0 && !w.restHasLow);
-    if (shaped) score.ShapedLetters += w.length * w.occurrences;
+    // (small letters only after a letter); a word that starts with a
+    // non-letter is neither in the list nor shaped.
+    // Bitwise, not short-circuit: the outcome varies from word to word.
+    const int allSmall = ((w.rest[0] & notSmall[0]) | (w.rest[1] & notSmall[1])) == 0;
+    const int allCapital = ((w.rest[0] & notCapital[0]) | (w.rest[1] & notCapital[1])) == 0;
+    const int shaped = (first != 4) & !w.restHasLow & (allSmall | ((first == 1) & allCapital)) & (found == 0);
+    score.LexiconLetters += found * w.occurrences;
+    score.ShapedLetters += shaped * w.length * w.occurrences;
+  };
+  const std::size_t count = model.words.size();
+  if (!useLexicon) {
+    for (const TModelWord& w : model.words) account(w, 0);
+    return score;
+  }
+  // The words are sorted by length: within a run of one length, four go
+  // together.
+  for (std::size_t start = 0; start < count;) {
+    const std::int32_t length = model.words[start].length;
+    std::size_t end = start;
+    while (end < count && model.words[end].length == length) ++end;
+    std::size_t i = start;
+    for (; i + 4 <= end; i += 4) {
+      const TModelWord* w = &model.words[i];
+      const std::uint8_t* const words[4] = {bytes + w[0].offset, bytes + w[1].offset, bytes + w[2].offset,
+                                            bytes + w[3].offset};
+      std::int32_t found[4];
+      automaton.Walk4(words, length, classes.first, classes.rest, found);
+      for (int k = 0; k < 4; ++k) account(w[k], found[k]);
+    }
+    for (; i < end; ++i) {
+      const TModelWord& w = model.words[i];
+      account(w, automaton.Walk(bytes + w.offset, length, classes.first, classes.rest));
+    }
+    start = end;
   }
   return score;
 }

@@ -1,6 +1,11 @@
 #include "Unicode.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace EncFun {
 
@@ -54,10 +59,62 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+namespace {
+
+// The UTF-8 bytes of each byte (one to three), the count in the last.
+struct TUtf8Of {
+  char Bytes[4];
+};
+
+const std::array<TUtf8Of, 256>& Utf8Of() {
+  static const std::array<TUtf8Of, 256> table = [] {
+    std::array<TUtf8Of, 256> t{};
+    for (int b = 0; b < 0x100; ++b) {
+      std::string utf8;
+      AppendUtf8(utf8, Win1251ToUnicode(static_cast<std::uint8_t>(b)));
+      TUtf8Of& e = t[static_cast<std::size_t>(b)];
+      for (std::size_t i = 0; i < utf8.size(); ++i) e.Bytes[i] = utf8[i];
+      e.Bytes[3] = static_cast<char>(utf8.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Appends the UTF-8 of n bytes at o through the table, without a branch on
+// the bytes; returns the new end.
+char* EncodeBytes(const char* p, std::size_t n, char* o, const std::array<TUtf8Of, 256>& table) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const TUtf8Of& e = table[static_cast<std::uint8_t>(p[i])];
+    std::memcpy(o, e.Bytes, 4);
+    o += e.Bytes[3];
+  }
+  return o;
+}
+
+}  // namespace
+
 std::string Win1251ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (const char c : text) AppendUtf8(out, Win1251ToUnicode(static_cast<std::uint8_t>(c)));
+  const std::array<TUtf8Of, 256>& table = Utf8Of();
+  // Room for three bytes a character and one four-byte store beyond.
+  std::string out(text.size() * 3 + 4, '\0');
+  char* o = out.data();
+  const char* p = text.data();
+  std::size_t left = text.size();
+#if defined(__SSE2__)
+  // Sixteen bytes of ASCII go over as they are.
+  for (; left >= 16; p += 16, left -= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(v) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      o += 16;
+    } else {
+      o = EncodeBytes(p, 16, o, table);
+    }
+  }
+#endif
+  o = EncodeBytes(p, left, o, table);
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

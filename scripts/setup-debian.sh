@@ -11,6 +11,7 @@ packages=(
   hunspell-ru hunspell-tools marisa libmarisa-dev libhunspell-dev
   hyperfine uchardet enca
   xvfb xauth fonts-dejavu-core
+  bc time
   poppler-utils
   dpkg-dev man-db
 )

@@ -405,6 +405,28 @@ TEST(CliDecode, ReadableUtf8ComesBackByteForByte) {
   }
 }
 
+// A text of many blocks, cut at an odd size, to a file and to standard output.
+TEST(CliRecode, InputOfManyBlocksComesOutWhole) {
+  const TTempFolder folder;
+  const std::string win = ToWin(kParagraphUtf8);
+  std::string text;
+  while (text.size() < (std::size_t{3} << 20) + 7) text += InCode(win, EncFun::kKoi);
+  text.resize((std::size_t{3} << 20) + 7);
+  std::string expected = text;
+  EncFun::RecodeStr(expected, EncFun::kKoi, EncFun::kMac);
+  const std::string in = folder.File("in.txt");
+  WriteFile(in, text);
+
+  const TCliRun toStdout = RunCli({"recode", "--from", "koi", "--to", "mac", in}, "");
+  ASSERT_EQ(toStdout.Status, 0) << toStdout.Err;
+  EXPECT_TRUE(toStdout.Out == expected) << "standard output differs";
+
+  const TCliRun fromStdin = RunCli({"recode", "--from", "koi", "--to", "mac", "-o", folder.File("out.txt")}, text);
+  ASSERT_EQ(fromStdin.Status, 0) << fromStdin.Err;
+  EXPECT_TRUE(ReadFile(folder.File("out.txt")) == expected) << "file differs";
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.txt", "out.txt"}));
+}
+
 // --- errors and output files --------------------------------------------
 
 TEST(CliErrors, BadInputGivesOneLineExitTwoAndNoOutput) {
@@ -524,6 +546,31 @@ TEST(CliInterrupt, CtrlCStopsTheSearchAndReportsTheResultHeld) {
   EXPECT_LT(lines[0].at("candidates").get<std::int64_t>(), CandidatesUpTo(7));
   EXPECT_EQ(lines[0].at("chain").get<std::string>().size() % 2, 0u);
   EXPECT_NE(lines[0].at("lexicon"), -1) << "the depth-0 result is always held";
+}
+
+// The time limit stops a deep search the way Ctrl+C does, for detect and for
+// decode with the classic method.
+TEST(CliTimeLimit, StopsTheSearchAndUsesTheResultHeld) {
+  const TTempFolder folder;
+  const std::string noise = RandomLetters(200);
+  const TCliRun detect = RunCli({"detect", "--json", "--grade", "0", "--depth", "7", "--time-limit", "0.3"}, noise);
+  ASSERT_EQ(detect.Status, 0) << detect.Err;
+  const std::vector<json> lines = JsonLines(detect.Out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].at("stopped"), true);
+  EXPECT_EQ(lines[0].at("accepted"), false);
+  EXPECT_LT(lines[0].at("candidates").get<std::int64_t>(), CandidatesUpTo(7));
+
+  const TCliRun decode = RunCli(
+      {"decode", "--method", "classic", "--to", "win", "--grade", "0", "--depth", "7", "--time-limit", "0.3"}, noise);
+  ASSERT_EQ(decode.Status, 0) << decode.Err;
+  EXPECT_EQ(decode.Out.size(), noise.size()) << "a chain held at the stop, applied byte for byte";
+
+  for (const char* bad : {"0", "-2", "soon"}) {
+    const TCliRun run = RunCli({"detect", "--time-limit", bad}, noise);
+    ExpectOneErrorLine(run);
+    EXPECT_NE(run.Err.find("--time-limit"), std::string::npos) << run.Err;
+  }
 }
 
 TEST(CliProgress, ChainLineOnATerminalRedrawsAtMostEvery50ms) {

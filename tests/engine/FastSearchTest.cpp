@@ -59,8 +59,14 @@ TOptionControls RandomControls(std::mt19937& rng) {
   return c;
 }
 
+// Logs every call the search makes, pumps included, and can stop the run in
+// a given pump as the progress window's Stop button does.
 class RecordingHost : public TRunHost {
  public:
+  void PumpEvents() override {
+    log.push_back("pump");
+    if (++pumps == stopInPump) Searching = false;
+  }
   void ShowChain(const TRecodeChain& chain) override { log.push_back("chain " + chain); }
   bool BestShown() override { return true; }
   void ShowBest() override {
@@ -68,6 +74,8 @@ class RecordingHost : public TRunHost {
                   std::to_string(BestResult.Deviation));
   }
   std::vector<std::string> log;
+  std::int64_t pumps = 0;
+  std::int64_t stopInPump = -1;  // -1: never
 };
 
 }  // namespace
@@ -123,10 +131,19 @@ TEST(FastScore, MatchesScoreTextUnderEveryChainPermutation) {
   }
 }
 
+// The fast search on one thread and with worker threads against the plain
+// one: answers, every host call in order, the offers to BestResult and the
+// candidate count, for whole searches and for searches stopped in a pump.
 TEST(FastSearch, SameAnswersCallsAndOffersAsThePlainSearch) {
   std::mt19937 rng(13);
   const std::string letter = testtext::Reduced(testtext::Win(testtext::kLetter));
-  for (int round = 0; round < 60; ++round) {
+  struct TRun {
+    bool Accepted = false;
+    TSearchResult Result;
+    std::vector<std::string> Log;
+    std::int64_t Candidates = 0;
+  };
+  for (int round = 0; round < 80; ++round) {
     const TOptionControls controls = RandomControls(rng);
     std::string text;
     if (round % 3 == 0) {
@@ -136,13 +153,14 @@ TEST(FastSearch, SameAnswersCallsAndOffersAsThePlainSearch) {
     } else {
       text = RandomReducedText(rng, 1 + static_cast<int>(rng() % 30));
     }
-    const int depth = static_cast<int>(rng() % 3);
+    const int depth = round % 10 == 9 ? 3 : static_cast<int>(rng() % 3);
+    // A stop in a random pump of the search (there are more than 20 from
+    // depth 1 on), or no stop.
+    const std::int64_t stopInPump = rng() % 3 == 0 ? -1 : 1 + static_cast<std::int64_t>(rng() % (depth >= 1 ? 60 : 2));
 
-    TSearchResult results[2];
-    bool accepted[2];
-    std::vector<std::string> logs[2];
-    for (int fast = 0; fast < 2; ++fast) {
+    const auto search = [&](int threads) {
       RecordingHost host;
+      host.stopInPump = stopInPump;
       SetRunHost(&host);
       DetectOptions = MakeDetectOptions(controls);
       CyrillicCount = 0;
@@ -150,16 +168,32 @@ TEST(FastSearch, SameAnswersCallsAndOffersAsThePlainSearch) {
       ReducedSize = static_cast<std::int64_t>(text.size()) + 1;
       Searching = true;
       BestResult.LexiconLetters = kNoResult;
-      accepted[fast] = fast ? SearchChains(testtext::Bytes(text), depth, "", results[fast])
-                            : SearchChainsPlain(testtext::Bytes(text), depth, "", results[fast]);
-      logs[fast] = host.log;
+      CandidatesScored = 0;
+      TRun run;
+      if (threads == 0) {
+        run.Accepted = SearchChainsPlain(testtext::Bytes(text), depth, "", run.Result);
+      } else {
+        SetSearchThreads(threads);
+        run.Accepted = SearchChains(testtext::Bytes(text), depth, "", run.Result);
+        SetSearchThreads(0);
+      }
+      run.Log = host.log;
+      run.Candidates = CandidatesScored;
       SetRunHost(nullptr);
+      return run;
+    };
+    const TRun plain = search(0);
+    for (const int threads : {1, 2, 3}) {
+      const TRun fast = search(threads);
+      SCOPED_TRACE(testing::Message() << "round " << round << ", depth " << depth << ", threads " << threads
+                                      << ", stop in pump " << stopInPump);
+      ASSERT_EQ(fast.Accepted, plain.Accepted);
+      ASSERT_EQ(fast.Result.Chain, plain.Result.Chain);
+      ASSERT_EQ(fast.Result.Deviation, plain.Result.Deviation);
+      ASSERT_EQ(fast.Result.LexiconLetters, plain.Result.LexiconLetters);
+      ASSERT_EQ(fast.Result.ShapedLetters, plain.Result.ShapedLetters);
+      ASSERT_EQ(fast.Log, plain.Log);
+      ASSERT_EQ(fast.Candidates, plain.Candidates);
     }
-    ASSERT_EQ(accepted[1], accepted[0]) << round;
-    ASSERT_EQ(results[1].Chain, results[0].Chain) << round;
-    ASSERT_EQ(results[1].Deviation, results[0].Deviation) << round;
-    ASSERT_EQ(results[1].LexiconLetters, results[0].LexiconLetters) << round;
-    ASSERT_EQ(results[1].ShapedLetters, results[0].ShapedLetters) << round;
-    ASSERT_EQ(logs[1], logs[0]) << round;
   }
 }
