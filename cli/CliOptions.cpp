@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "CodeNames.h"
 #include "Codepages.h"
 #include "RecogOutput.h"
 
@@ -25,9 +26,9 @@ CLI::Validator CodeName(bool withUtf8) {
   return CLI::Validator(
       [withUtf8](std::string& value) -> std::string {
         EncFun::TEncCode code;
-        if (CodeFromName(value, code) || (withUtf8 && value == "utf8")) return {};
-        if (value == "utf8") return "'utf8' is no code page: recode reads " + CodeList(false) + ", decode reads UTF-8";
-        return "unknown code page '" + value + "' (expected " + CodeList(withUtf8) + ")";
+        if (CodeFromName(value, code) || (withUtf8 && IsUtf8Name(value))) return {};
+        if (IsUtf8Name(value)) return "'" + value + "' is no code page: recode reads " + CodeList(false) + ", decode reads UTF-8";
+        return "unknown code page '" + value + "' (expected " + CodeList(withUtf8) + ", or a name that `kvadrelot-cli list` shows)";
       },
       CodeList(withUtf8));
 }
@@ -51,6 +52,15 @@ void AddDetectionOptions(CLI::App& cmd, EncFun::TOptionControls& controls) {
                "Classic search: use the built-in word list" + onOff(defaults.UseLexicon));
   cmd.add_flag("--limit,!--no-limit", controls.LimitLength,
                "Classic search: look at the first 200 words only" + onOff(defaults.LimitLength));
+}
+
+// -r and --include, shared by detect and decode.
+void AddWalkOptions(CLI::App& cmd, TCliOptions& options) {
+  cmd.add_flag("-r,--recursive", options.Recursive, "Walk folders named among the inputs");
+  cmd.add_option("--include", options.Include,
+                 "With -r, take only files whose name matches GLOB (may be repeated; default every file)")
+      ->option_text("GLOB")
+      ->allow_extra_args(false);
 }
 
 // How long the classic search may run before it stops as on Ctrl+C.
@@ -79,7 +89,8 @@ constexpr const char* kExitStatusHelp =
     "  0  converted, or already readable\n"
     "  1  decode left the input unchanged: no conversion was clear enough (it names the best one)\n"
     "  2  error: bad command line, unreadable input, unwritable output, or a character the\n"
-    "     output code page lacks (nothing is written)\n";
+    "     output code page lacks (nothing is written)\n"
+    "With many inputs, the highest status that any of them met.\n";
 
 // One line for standard error: CLI11 messages may span lines.
 std::string OneLine(std::string text) {
@@ -91,15 +102,7 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-bool CodeFromName(const std::string& name, EncFun::TEncCode& code) {
-  for (int i = 0; i < EncFun::kCodeCount; ++i) {
-    if (name == EncFun::EncNames[i]) {
-      code = EncFun::CodeAt(i);
-      return true;
-    }
-  }
-  return false;
-}
+bool CodeFromName(const std::string& name, EncFun::TEncCode& code) { return CodePageFromName(name, code); }
 
 int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   CLI::App app("Finds which Cyrillic code page, or which chain of wrong conversions between "
@@ -115,18 +118,41 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   CLI::App* detect = app.add_subcommand("detect", "Report the code page or chain of conversions of each input");
   detect->add_option("FILE", detectInputs, "Input files; standard input when none, or for -")->option_text(" ");
   detect->add_flag("--json", options.Json, "One JSON object per input, one per line");
+  AddWalkOptions(*detect, options);
   AddDetectionOptions(*detect, options.Detection);
   AddTimeLimit(*detect, options.TimeLimit);
 
-  std::string decodeInput = "-";
   std::string decodeTo = "utf8";
   const std::string lossyHelp = "Write '?' for a character the output code page lacks, and say how many, "
                                 "instead of stopping with an error";
   CLI::App* decode = app.add_subcommand("decode", "Write the input with the conversions found undone");
   decode->footer(kExitStatusHelp);
-  decode->add_option("FILE", decodeInput, "Input file; - for standard input (default -)")->option_text(" ");
-  decode->add_option("-o,--output", options.Output, "Output file, replaced atomically; standard output by default")
-      ->option_text("FILE");
+  std::vector<std::string> decodeInputs;
+  decode->add_option("FILE", decodeInputs, "Input files; standard input when none, or for -")->option_text(" ");
+  CLI::Option* output =
+      decode->add_option("-o,--output", options.Output, "Output file of a single input, replaced atomically; "
+                                                        "standard output by default")
+          ->option_text("FILE");
+  CLI::Option* outputDir =
+      decode->add_option("-O,--output-dir", options.OutputDir,
+                         "Write each output under DIR, at the input's relative path (folders are made)")
+          ->option_text("DIR")
+          ->excludes(output);
+  CLI::Option* inPlace =
+      decode->add_flag("--in-place", options.InPlace, "Replace each input file with its output, atomically")
+          ->option_text(" ")
+          ->excludes(output)
+          ->excludes(outputDir);
+  // A flag that takes its value only as --backup=SUFFIX, so that it never
+  // swallows the file name after it.
+  decode->add_flag("--backup{~}", options.BackupSuffix,
+                   "With --in-place, keep each original as FILE plus SUFFIX (default ~)")
+      ->option_text("[=SUFFIX]")
+      ->needs(inPlace);
+  decode->add_option("-j,--jobs", options.Jobs, "Convert N files at a time (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->option_text("N");
+  AddWalkOptions(*decode, options);
   decode->add_option("--to", decodeTo, "Encoding of the output: " + CodeList(true) + " (default utf8)")
       ->check(CodeName(true))
       ->option_text("NAME");
@@ -158,14 +184,16 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
       ->option_text("NAME");
   recode->add_flag("--lossy", options.Lossy, lossyHelp);
 
+  CLI::App* list = app.add_subcommand("list", "List the code pages and the names each is known by");
+
   // CLI11 would only say that a command is required; name the word it got.
   const std::string first = argc > 1 ? argv[1] : "";
-  if (argc > 1 && first[0] != '-' && first != "detect" && first != "decode" && first != "recode") {
-    std::cerr << kProgram << ": unknown command '" << argv[1] << "' (expected detect, decode or recode)\n";
+  if (argc > 1 && first[0] != '-' && first != "detect" && first != "decode" && first != "recode" && first != "list") {
+    std::cerr << kProgram << ": unknown command '" << argv[1] << "' (expected detect, decode, recode or list)\n";
     return kExitError;
   }
   if (argc == 1) {
-    std::cerr << kProgram << ": no command given (expected detect, decode or recode; see --help)\n";
+    std::cerr << kProgram << ": no command given (expected detect, decode, recode or list; see --help)\n";
     return kExitError;
   }
   try {
@@ -182,15 +210,25 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
     options.Inputs = detectInputs.empty() ? std::vector<std::string>{"-"} : detectInputs;
   } else if (decode->parsed()) {
     options.Command = TCommand::Decode;
-    options.Inputs = {decodeInput};
-    options.DecodeTo.Utf8 = decodeTo == "utf8";
+    options.Inputs = decodeInputs.empty() ? std::vector<std::string>{"-"} : decodeInputs;
+    if (options.Inputs.size() > 1 && !options.Output.empty() && options.Output != "-") {
+      std::cerr << kProgram << ": decode: -o names one output; for several inputs use -O DIR or --in-place\n";
+      return kExitError;
+    }
+    if (decode->count("--backup") > 0 && options.BackupSuffix.empty()) {
+      std::cerr << kProgram << ": decode: --backup needs a suffix that is not empty\n";
+      return kExitError;
+    }
+    options.DecodeTo.Utf8 = IsUtf8Name(decodeTo);
     options.Method = method == "classic" ? TDecodeMethod::Classic : TDecodeMethod::Best;
     if (!options.DecodeTo.Utf8) CodeFromName(decodeTo, options.DecodeTo.Code);
+  } else if (list->parsed()) {
+    options.Command = TCommand::List;
   } else {
     options.Command = TCommand::Recode;
     options.Inputs = {recodeInput};
     CodeFromName(recodeFrom, options.RecodeFrom);
-    options.RecodeTo.Utf8 = recodeTo == "utf8";
+    options.RecodeTo.Utf8 = IsUtf8Name(recodeTo);
     if (!options.RecodeTo.Utf8) CodeFromName(recodeTo, options.RecodeTo.Code);
   }
   return -1;

@@ -8,7 +8,7 @@
 
 namespace KvCli {
 
-enum class TCommand { Detect, Decode, Recode };
+enum class TCommand { Detect, Decode, Recode, List };
 
 // What `--to` names: one of the five code pages, or UTF-8.
 struct TOutputEncoding {
@@ -24,6 +24,12 @@ struct TCliOptions {
   TCommand Command = TCommand::Detect;
   std::vector<std::string> Inputs;      // "-" is standard input; never empty after parsing
   std::string Output;                   // -o; "" or "-" for standard output
+  std::string OutputDir;                // decode -O: outputs go under this folder
+  bool InPlace = false;                 // decode --in-place
+  std::string BackupSuffix;             // decode --backup: "" for no backup
+  bool Recursive = false;               // -r: folders among the inputs are walked
+  std::vector<std::string> Include;     // --include: patterns for names found in folders
+  unsigned Jobs = 0;                    // decode -j: threads; 0 for one per core
   bool Json = false;                    // detect --json
   EncFun::TOptionControls Detection;    // detect and decode
   TOutputEncoding DecodeTo;             // decode --to
@@ -45,7 +51,8 @@ inline constexpr int kExitNoConversion = 1;
 // output), kExitError after an error, reported as one line on standard error.
 int ParseCommandLine(int argc, char** argv, TCliOptions& options);
 
-// "win", "koi", "dos", "iso", "mac" to their code; false for anything else.
+// A code page's short name ("win", "koi", "dos", "iso", "mac") or its iconv
+// name ("cp1251", "koi8-r", ...) to its code; false for anything else.
 bool CodeFromName(const std::string& name, EncFun::TEncCode& code);
 
 }  // namespace KvCli

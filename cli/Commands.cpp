@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ChainStream.h"
+#include "Batch.h"
 #include "CliHost.h"
 #include "Codepages.h"
 #include "Cp1251.h"
@@ -20,26 +21,14 @@ namespace KvCli {
 
 namespace {
 
-int Fail(const std::string& error) {
-  std::cerr << "kvadrelot-cli: " << error << '\n';
-  return kExitError;
-}
+// Where messages of the file at work go: standard error, or a batch's
+// buffer that keeps them in the order of the inputs.
+thread_local std::ostream* tMessages = nullptr;
+std::ostream& Messages() { return tMessages != nullptr ? *tMessages : std::cerr; }
 
-// Reads every input before anything is written, so that a bad file name
-// leaves no partial output. Standard input is read once, however often "-"
-// is named.
-bool ReadInputs(const std::vector<std::string>& names, std::vector<std::string>& texts, std::string& error) {
-  texts.assign(names.size(), {});
-  const std::string* stdinText = nullptr;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == "-" && stdinText != nullptr) {
-      texts[i] = *stdinText;
-      continue;
-    }
-    if (!ReadInput(names[i], texts[i], error)) return false;
-    if (names[i] == "-") stdinText = &texts[i];
-  }
-  return true;
+int Fail(const std::string& error) {
+  Messages() << "kvadrelot-cli: " << error << '\n';
+  return kExitError;
 }
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
@@ -106,7 +95,7 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
   }
   if (!output.Commit(error)) return Fail(error);
   if (stream != nullptr && stream->Replaced() > 0) {
-    std::cerr << "kvadrelot-cli: " << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
+    Messages() << "kvadrelot-cli: " << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
               << " with no place in " << CodePageName(to.Code) << " written as '?'\n";
   }
   return 0;
@@ -116,7 +105,7 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
 // hold a code page output until it is complete, unless --lossy rules errors out.
 bool HoldOutput(const TOutputEncoding& to, bool lossy) { return !to.Utf8 && !lossy; }
 
-int DecodeBest(const TCliOptions& options) {
+int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   std::string error;
   TInputStream input;
   if (!input.Open(options.Inputs.front(), error)) return Fail(error);
@@ -152,14 +141,20 @@ int DecodeBest(const TCliOptions& options) {
   const int status = ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo);
   if (status != 0) return status;
   if (!plan.Convert) {
-    std::cerr << "kvadrelot-cli: " << plan.Note << '\n';
+    fileResult = TFileResult::Unchanged;
+    Messages() << "kvadrelot-cli: " << (options.Inputs.front() == "-" ? "" : options.Inputs.front() + ": ") << plan.Note
+               << '\n';
     return kExitNoConversion;
   }
-  if (StderrIsTerminal()) std::cerr << options.Inputs.front() << ": " << plan.Note << '\n' << std::flush;
+  // UTF-8 that is only read as it stands counts as readable too.
+  const bool asItStands = plan.Chain.empty() || plan.Chain == kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}};
+  fileResult = result.verdict == kvrecog::Verdict::AlreadyReadable || asItStands ? TFileResult::AlreadyReadable
+                                                                                 : TFileResult::Converted;
+  if (StderrIsTerminal()) Messages() << options.Inputs.front() << ": " << plan.Note << '\n' << std::flush;
   return 0;
 }
 
-int DecodeClassic(const TCliOptions& options) {
+int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
   std::string text;
   std::string error;
   if (!ReadInput(options.Inputs.front(), text, error)) return Fail(error);
@@ -167,8 +162,9 @@ int DecodeClassic(const TCliOptions& options) {
   InstallInterruptHandler();
   TCliHost host(options.Detection, terminal, options.TimeLimit);
   const TDetectOutcome outcome = RunDetection(text, host);
+  fileResult = outcome.Report.Accepted ? TFileResult::Converted : TFileResult::AlreadyReadable;
   // On a terminal, say what was found; scripts that want it ask detect.
-  if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;
+  if (terminal) Messages() << DetectText(options.Inputs.front(), outcome) << std::flush;
   // The result is Windows-1251 text, held whole already.
   TInputStream none;
   TOutputStream output;
@@ -180,34 +176,53 @@ int DecodeClassic(const TCliOptions& options) {
 }  // namespace
 
 int RunDetect(const TCliOptions& options) {
-  std::vector<std::string> texts;
-  std::string error;
-  if (!ReadInputs(options.Inputs, texts, error)) return Fail(error);
-
+  std::size_t refused = 0;
+  const std::vector<TInputFile> files = ExpandInputs(options, refused);
+  int status = refused == 0 ? 0 : kExitError;
   InstallInterruptHandler();
   TCliHost host(options.Detection, StderrIsTerminal(), options.TimeLimit);
+  // Standard input is read once, however often "-" is named.
+  std::string stdinText;
+  bool stdinRead = false;
   std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const THead head = RecognitionHead(texts[i], true);
+  std::string error;
+  for (const TInputFile& input : files) {
+    std::string text;
+    if (input.Path == "-" && stdinRead) {
+      text = stdinText;
+    } else if (!ReadInput(input.Path, text, error)) {
+      // A bad input is reported and the others still are.
+      status = std::max(status, Fail(error));
+      continue;
+    } else if (input.Path == "-") {
+      stdinText = text;
+      stdinRead = true;
+    }
+    const THead head = RecognitionHead(text, true);
     const kvrecog::Result suggestion =
-        SharedRecogniser().Recognise(std::string_view(texts[i]).substr(head.Start, head.End - head.Start));
-    const TDetectOutcome outcome = RunDetection(texts[i], host);
-    const std::string& file = options.Inputs[i];
+        SharedRecogniser().Recognise(std::string_view(text).substr(head.Start, head.End - head.Start));
+    const TDetectOutcome outcome = RunDetection(text, host);
     if (options.Json) {
-      nlohmann::ordered_json j = DetectJson(file, outcome);
+      nlohmann::ordered_json j = DetectJson(input.Path, outcome);
       AddRecogJson(j, suggestion);
       out = JsonLine(j);
     } else {
-      out = DetectText(file, outcome) + RecogText(suggestion);
+      out = DetectText(input.Path, outcome) + RecogText(suggestion);
     }
     // Each input's report goes out as soon as it is known.
     if (!WriteStdout(out, error)) return Fail(error);
   }
-  return 0;
+  return status;
 }
 
-int RunDecode(const TCliOptions& options) {
-  return options.Method == TDecodeMethod::Best ? DecodeBest(options) : DecodeClassic(options);
+int DecodeFile(const TCliOptions& options, std::ostream* messages, TFileResult& result) {
+  tMessages = messages;
+  result = TFileResult::Failed;
+  const int status =
+      options.Method == TDecodeMethod::Best ? DecodeBest(options, result) : DecodeClassic(options, result);
+  if (status == kExitError) result = TFileResult::Failed;
+  tMessages = nullptr;
+  return status;
 }
 
 int RunRecode(const TCliOptions& options) {

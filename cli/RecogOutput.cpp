@@ -45,7 +45,8 @@ std::string MarginText(double margin) {
 }  // namespace
 
 kvrecog::Recogniser& SharedRecogniser() {
-  static kvrecog::Recogniser recogniser;
+  // One per thread: a recogniser keeps working storage between calls.
+  thread_local kvrecog::Recogniser recogniser;
   return recogniser;
 }
 

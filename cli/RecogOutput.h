@@ -11,7 +11,8 @@
 
 namespace KvCli {
 
-// The recogniser of the process, built on first use (it loads the dictionary).
+// The recogniser of the calling thread, built on its first use (it loads the
+// dictionary).
 kvrecog::Recogniser& SharedRecogniser();
 
 // What --version adds: a line saying that decode --method best falls back to

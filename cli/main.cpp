@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
       case KvCli::TCommand::Detect: return KvCli::RunDetect(options);
       case KvCli::TCommand::Decode: return KvCli::RunDecode(options);
       case KvCli::TCommand::Recode: return KvCli::RunRecode(options);
+      case KvCli::TCommand::List: return KvCli::RunList();
     }
   } catch (const std::bad_alloc&) {
     // An output file is removed by its destructor on the way here.

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSettings>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -19,6 +20,9 @@
 #include "Dialogs.h"
 #include "EditorFont.h"
 #include "FramePlacement.h"
+#include "FileDrop.h"
+#include "RecentFiles.h"
+#include "Settings.h"
 #include "Help.h"
 #include "OptionsPanel.h"
 #include "Printing.h"
@@ -164,6 +168,9 @@ TDecForm::TDecForm(QWidget* parent)
   SuggestionBar = new TSuggestionBar(central);
   column->addWidget(SuggestionBar);
   CreateEditor();
+  // A file dropped from a file manager loads as Load loads it.
+  new TFileDrop(this, {this, Editor->viewport()}, [this] { return !FRunning; },
+                [this](const QString& name) { LoadAndImport(name); });
   column->addWidget(Editor, 1);
   connect(SuggestionBar, &TSuggestionBar::ApplyRequested, this, &TDecForm::ApplySuggestion);
   connect(SuggestionBar, &TSuggestionBar::CloseRequested, this, [this] {
@@ -291,6 +298,18 @@ void TDecForm::CreateEditor() {
   Editor->setPlainText(GreetingText());
 }
 
+void TDecForm::AddRecentMenu() {
+  QMenu* recent = PopupMenu1->addMenu(QStringLiteral("Последние файлы"));
+  recent->setObjectName(QStringLiteral("RecentMenu"));
+  // Read when shown, so that another window's loads count too.
+  connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+    const std::unique_ptr<QSettings> store = OpenSettingsStore();
+    FillRecentMenu(*recent, ReadRecentFiles(*store), [this](const QString& name) {
+      if (!FRunning) LoadAndImport(name);
+    });
+  });
+}
+
 void TDecForm::CreateMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -309,6 +328,7 @@ void TDecForm::CreateMenu() {
   Save1 = add("Save1", QStringLiteral("Сохранить"), Qt::Key_S, &TDecForm::Save1Click);
   Decode1 = add("Decode1", QStringLiteral("Раскодировать"), Qt::Key_D, &TDecForm::Decode1Click);
   print1 = add("print1", QStringLiteral("Печатать"), Qt::Key_N, &TDecForm::PrintBtnClick);
+  AddRecentMenu();
   N2 = PopupMenu1->addSeparator();
   N2->setObjectName(QStringLiteral("N2"));
   Optionpanel1 = add("Optionpanel1", QStringLiteral("Параметры"), Qt::Key_O, &TDecForm::Panel1DblClick);

@@ -271,6 +271,7 @@ class TDecForm : public QMainWindow, public TSettingsHost {
  private:
   void CreateToolbar();
   void CreateEditor();
+  void AddRecentMenu();
   void CreateMenu();
   void ConnectOptionsPanel();
   TCrazyBtn* AddButton(int left, int width, const QString& caption, const QString& hint);

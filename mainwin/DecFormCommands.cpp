@@ -1,6 +1,8 @@
 // The main window's commands: Paste, Copy, Load, Save, Decode, Font, Print,
 // the options panel, and viewing the text in another code page.
 #include <QApplication>
+#include <QFileInfo>
+#include <QSettings>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -14,6 +16,8 @@
 #include "DecForm.h"
 #include "Dialogs.h"
 #include "EditorFont.h"
+#include "RecentFiles.h"
+#include "Settings.h"
 #include "EditorText.h"
 #include "FileErrors.h"
 #include "Help.h"
@@ -139,11 +143,19 @@ std::optional<std::string> TDecForm::ReadFile(const QString& fileName) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+namespace {
+void RememberRecentFile(const QString& fileName) {
+  const std::unique_ptr<QSettings> store = OpenSettingsStore();
+  WriteRecentFiles(*store, WithRecentFile(ReadRecentFiles(*store), QFileInfo(fileName).absoluteFilePath()));
+}
+}  // namespace
+
 void TDecForm::LoadAndImport(const QString& fileName) {
   FCurFileName = fileName;
   FSaveFileName = fileName;
   std::optional<std::string> bytes = ReadFile(fileName);
   if (!bytes) return;
+  RememberRecentFile(fileName);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FLineBreak = LineBreakOf(*bytes);
   ShowFileStatus(FCurFileName, QStringLiteral(" загружен."));

@@ -14,6 +14,7 @@ packages=(
   bc time
   qt6-translations-l10n openbox
   poppler-utils
+  dpkg-dev man-db
 )
 
 missing=()

@@ -443,13 +443,11 @@ TEST(CliErrors, BadInputGivesOneLineExitTwoAndNoOutput) {
       {{"decode", "--depth", "three"}, "--depth"},
       {{"detect", "--grade", "5"}, "--grade"},
       {{"detect", "--grade", "-1"}, "--grade"},
-      {{"decode", "--to", "cp1251"}, "cp1251"},
+      {{"decode", "--to", "cp1252"}, "cp1252"},
       {{"recode", "--from", "koi"}, "--to"},
       {{"recode", "--from", "utf8", "--to", "win"}, "utf8"},
       {{"detect", folder.File("missing.txt")}, "missing.txt"},
       {{"detect", folder.Path()}, "directory"},
-      // The first file is fine; the report for it must not appear either.
-      {{"detect", std::string(KV_SAMPLES_DIR) + "/koi8r-letter.txt", folder.File("gone.txt")}, "gone.txt"},
       {{"decode", folder.File("missing.txt")}, "missing.txt"},
   };
   for (const auto& c : cases) {

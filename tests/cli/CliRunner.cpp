@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -164,8 +165,8 @@ TTempFolder::TTempFolder() {
 }
 
 TTempFolder::~TTempFolder() {
-  for (const std::string& name : Names()) ::unlink(File(name).c_str());
-  ::rmdir(path_.c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
 }
 
 std::vector<std::string> TTempFolder::Names() const {

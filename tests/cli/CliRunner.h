@@ -54,7 +54,7 @@ class TPty {
   TShared* shared_;
 };
 
-// A fresh empty folder, removed with its files when the object dies.
+// A fresh empty folder, removed with everything in it when the object dies.
 class TTempFolder {
  public:
   TTempFolder();

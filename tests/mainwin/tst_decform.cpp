@@ -4,18 +4,27 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
+#include <QUrl>
+#include <QDropEvent>
+#include <QMimeData>
 #include <csignal>
 #include <sys/resource.h>
 
 #include "Cp1251.h"
 #include "DecForm.h"
+#include "RecentFiles.h"
 #include "Dialogs.h"
 #include "EditorText.h"
 #include "OptionsPanel.h"
@@ -96,6 +105,8 @@ class TestDecForm : public QObject {
 
  private slots:
   void init() {
+    // Loads remember their files in the store: never the user's own.
+    qputenv("KVADRELOT_SETTINGS", FDir.filePath(QStringLiteral("form-settings.ini")).toLocal8Bit());
     FForm = std::make_unique<TDecForm>();
     auto dialogs = std::make_unique<TFakeDialogs>();
     FDialogs = dialogs.get();
@@ -379,6 +390,62 @@ class TestDecForm : public QObject {
     QCOMPARE(ReadAll(out), saved);
     QCOMPARE(Status(3), QStringLiteral("Файл ") + out + QStringLiteral(" сохранен."));
     QCOMPARE(Form().FCurFileName, out);
+  }
+
+  void droppedFileLoadsAsLoadDoes() {
+    const QByteArray win = "\xEF\xF0\xE8\xE2\xE5\xF2";  // "привет"
+    const QString in = FDir.filePath(QStringLiteral("dropped.txt"));
+    WriteAll(in, win);
+    SetAutodetect(false);
+    Form().findChild<TCrazyBtn*>(QStringLiteral("WinBtn"))->Select();
+    QWidget* viewport = Form().Editor->viewport();
+
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    QDragEnterEvent enterText(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enterText);
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));  // text is the editor's own business
+
+    QMimeData file;
+    file.setUrls({QUrl(QStringLiteral("https://example.org/x.txt")), QUrl::fromLocalFile(in)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(Status(3), QStringLiteral("Файл ") + in + QStringLiteral(" загружен."));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot: dropped.txt"));
+    QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("привет"));  // no file name typed in
+
+  }
+
+  void recentFilesFollowLoadsAndReloadFromTheMenu() {
+    QFile::remove(FDir.filePath(QStringLiteral("form-settings.ini")));
+    SetAutodetect(false);
+    QStringList names;
+    for (int i = 0; i < kRecentFilesMost + 1; ++i) {
+      names.append(FDir.filePath(QStringLiteral("r%1.txt").arg(i)));
+      WriteAll(names.last(), "text " + QByteArray::number(i));
+      FDialogs->OpenName = names.last();
+      Form().Load1Click();
+    }
+    FDialogs->OpenName = names[2];
+    Form().Load1Click();  // an old one comes to the front, once
+    FDialogs->OpenName = FDir.filePath(QStringLiteral("missing.txt"));
+    Form().Load1Click();  // a failed load is not remembered
+
+    QSettings store(FDir.filePath(QStringLiteral("form-settings.ini")), QSettings::IniFormat);
+    const QStringList expected = {names[2], names[6], names[5], names[4], names[3], names[1]};
+    QCOMPARE(ReadRecentFiles(store), expected);
+
+    QMenu* menu = Form().findChild<QMenu*>(QStringLiteral("RecentMenu"));
+    QVERIFY(menu != nullptr);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), kRecentFilesMost);
+    menu->actions()[1]->trigger();
+    QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("text 6"));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot: r6.txt"));
   }
 
   void loadOfMissingFileChangesNothing() {

@@ -1,0 +1,278 @@
+#include "Batch.h"
+
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "CodeNames.h"
+#include "Commands.h"
+
+namespace fs = std::filesystem;
+
+namespace KvCli {
+
+namespace {
+
+constexpr const char* kProgram = "kvadrelot-cli: ";
+
+int Report(const std::string& error) {
+  std::cerr << kProgram << error << '\n';
+  return kExitError;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+bool Included(const TCliOptions& options, const fs::path& file) {
+  if (options.Include.empty()) return true;
+  const std::string name = file.filename().string();
+  return std::any_of(options.Include.begin(), options.Include.end(),
+                     [&](const std::string& glob) { return ::fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
+}
+
+// The files under `root`, sorted by path so that every run and every -j
+// takes them in the same order. Links to folders are not followed.
+void WalkFolder(const TCliOptions& options, const std::string& root, std::vector<TInputFile>& files, std::size_t& failures) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code typeEc;
+    if (it->is_regular_file(typeEc) && Included(options, it->path())) found.push_back(it->path());
+  }
+  if (ec) {
+    Report("cannot read folder " + Quoted(root) + ": " + ec.message());
+    ++failures;
+  }
+  std::sort(found.begin(), found.end());
+  const std::string base = RelativeOutputPath(root);
+  for (const fs::path& file : found) {
+    const fs::path below = file.lexically_relative(root);
+    files.push_back({file.string(), (fs::path(base) / below).lexically_normal().string()});
+  }
+}
+
+}  // namespace
+
+std::string RelativeOutputPath(const std::string& path) {
+  const fs::path normal = fs::path(path).lexically_normal();
+  const bool escapes = normal.is_absolute() || (!normal.empty() && *normal.begin() == "..");
+  if (!escapes) return normal == "." ? std::string() : normal.string();
+  fs::path name = normal.filename();
+  if (name.empty()) name = normal.parent_path().filename();  // "dir/" ends in an empty name
+  return name == ".." ? std::string() : name.string();
+}
+
+std::vector<TInputFile> ExpandInputs(const TCliOptions& options, std::size_t& failures) {
+  std::vector<TInputFile> files;
+  for (const std::string& input : options.Inputs) {
+    std::error_code ec;
+    if (input != "-" && fs::is_directory(input, ec)) {
+      if (options.Recursive) {
+        WalkFolder(options, input, files, failures);
+      } else {
+        Report(Quoted(input) + " is a directory (-r walks directories)");
+        ++failures;
+      }
+      continue;
+    }
+    files.push_back({input, RelativeOutputPath(input)});
+  }
+  return files;
+}
+
+bool MakeBackup(const std::string& path, const std::string& backup, std::string& error) {
+  std::error_code ec;
+  fs::remove(backup, ec);
+  if (::link(path.c_str(), backup.c_str()) == 0) return true;
+  // No hard links here (another file system, or none at all): copy.
+  if (fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec)) return true;
+  error = "cannot keep a backup of " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message();
+  return false;
+}
+
+namespace {
+
+struct TJob {
+  TInputFile Input;
+  std::string Output;  // "" for standard output
+  std::string Error;   // set before the run: the job fails with it
+  std::ostringstream Messages;
+  int Status = 0;
+  TFileResult Result = TFileResult::Failed;
+};
+
+// Fills in where each job writes, or why it cannot run.
+void PlanOutputs(const TCliOptions& options, std::vector<std::unique_ptr<TJob>>& jobs) {
+  for (auto& job : jobs) {
+    const std::string& path = job->Input.Path;
+    if (options.OutputDir.empty() && !options.InPlace) {
+      job->Output = options.Output;
+      continue;
+    }
+    if (path == "-") {
+      job->Error = std::string("standard input has no file name to write under ") +
+                   (options.InPlace ? "--in-place" : "-O") + "; use -o or standard output";
+      continue;
+    }
+    if (options.InPlace) {
+      std::error_code ec;
+      if (!fs::is_regular_file(path, ec)) {
+        job->Error = fs::exists(path, ec) ? Quoted(path) + " is not a regular file; --in-place replaces files only"
+                                          : "cannot read " + Quoted(path) + ": No such file or directory";
+      }
+      job->Output = path;
+      continue;
+    }
+    job->Output = (fs::path(options.OutputDir) / job->Input.Relative).string();
+    if (job->Input.Relative.empty()) job->Error = "no output name for " + Quoted(path) + " under -O";
+  }
+}
+
+// Runs one job; its messages go to `messages` (standard error when null).
+void RunJob(const TCliOptions& options, TJob& job, bool buffered) {
+  std::ostream& messages = buffered ? static_cast<std::ostream&>(job.Messages) : std::cerr;
+  auto fail = [&](const std::string& error) {
+    messages << kProgram << error << '\n';
+    job.Status = kExitError;
+    job.Result = TFileResult::Failed;
+  };
+  if (!job.Error.empty()) return fail(job.Error);
+  if (!options.OutputDir.empty()) {
+    std::error_code ec;
+    const fs::path folder = fs::path(job.Output).parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);
+    if (ec) return fail("cannot make folder " + Quoted(folder.string()) + ": " + ec.message());
+  }
+  if (options.InPlace && !options.BackupSuffix.empty()) {
+    std::string error;
+    if (!MakeBackup(job.Input.Path, job.Input.Path + options.BackupSuffix, error)) return fail(error);
+  }
+  TCliOptions one = options;
+  one.Inputs = {job.Input.Path};
+  one.Output = job.Output;
+  job.Status = DecodeFile(one, buffered ? &job.Messages : nullptr, job.Result);
+}
+
+// "12/340 files" on one terminal row, redrawn at most ten times a second and
+// only once a batch has run for half a second.
+class TProgressLine {
+ public:
+  TProgressLine(std::size_t total, bool terminal) : total_(total), on_(terminal && total > 1) {}
+  void Clear() {
+    if (drawn_) std::cerr << "\r\x1b[K" << std::flush;
+    drawn_ = false;
+  }
+  void Show(std::size_t done) {
+    if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::milliseconds(500) || (drawn_ && now - last_ < std::chrono::milliseconds(100))) return;
+    last_ = now;
+    std::cerr << "\r\x1b[K" << kProgram << done << '/' << total_ << " files" << std::flush;
+    drawn_ = true;
+  }
+
+ private:
+  std::size_t total_;
+  bool on_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+int RunDecode(const TCliOptions& options) {
+  std::size_t refused = 0;
+  const std::vector<TInputFile> files = ExpandInputs(options, refused);
+  int status = refused == 0 ? 0 : kExitError;
+  std::vector<std::unique_ptr<TJob>> jobs;
+  for (const TInputFile& file : files) {
+    jobs.push_back(std::make_unique<TJob>());
+    jobs.back()->Input = file;
+  }
+  PlanOutputs(options, jobs);
+
+  // The classic search keeps its state in the engine, one run at a time, and
+  // outputs on standard output must follow one another: both go one by one.
+  const bool toStdout = options.OutputDir.empty() && !options.InPlace;
+  unsigned threads = options.Jobs != 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+  if (options.Method == TDecodeMethod::Classic || toStdout) threads = 1;
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
+
+  TProgressLine progress(jobs.size(), ::isatty(STDERR_FILENO) == 1);
+  std::size_t counts[4] = {0, 0, 0, 0};
+  auto finish = [&](const TJob& job) {
+    status = std::max(status, job.Status);
+    ++counts[static_cast<int>(job.Result)];
+  };
+
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      progress.Clear();
+      RunJob(options, *jobs[i], false);
+      finish(*jobs[i]);
+      progress.Show(i + 1);
+    }
+  } else {
+    // Workers take the files in turn; this thread passes on each file's
+    // messages as soon as it and every file before it are done.
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    std::vector<char> done(jobs.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+          RunJob(options, *jobs[i], true);
+          std::lock_guard<std::mutex> lock(mutex);
+          done[i] = 1;
+          doneChanged.notify_one();
+        }
+      });
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        doneChanged.wait(lock, [&] { return done[i] != 0; });
+      }
+      const std::string messages = jobs[i]->Messages.str();
+      if (!messages.empty()) {
+        progress.Clear();
+        std::cerr << messages << std::flush;
+      }
+      finish(*jobs[i]);
+      progress.Show(i + 1);
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+  progress.Clear();
+
+  const std::size_t failed = counts[static_cast<int>(TFileResult::Failed)] + refused;
+  const std::size_t total = jobs.size() + refused;
+  if (total > 1) {
+    std::cerr << kProgram << total << " files: "
+              << counts[static_cast<int>(TFileResult::Converted)] << " converted, "
+              << counts[static_cast<int>(TFileResult::AlreadyReadable)] << " already readable, "
+              << counts[static_cast<int>(TFileResult::Unchanged)] << " left unchanged, " << failed << " failed\n";
+  }
+  return status;
+}
+
+int RunList() {
+  std::cout << CodeNameList() << std::flush;
+  return std::cout ? 0 : kExitError;
+}
+
+}  // namespace KvCli
