@@ -54,14 +54,22 @@ void TDecForm::OfferSuggestions(const std::string& incoming, const TRecognised& 
   timer.start();
   kvrecog::Result result = recogniser.Recognise(incoming);
   FSuggestMs = timer.elapsed();
-  if (result.verdict != kvrecog::Verdict::Apply) return;
+  if (result.verdict == kvrecog::Verdict::NoConfidentConversion) return;
 
   const QString now = where.Whole ? EditorSpan(*Editor, 0, Editor->document()->characterCount())
                                   : EditorSpan(*Editor, where.Start, where.Length);
   std::vector<TSuggestionBar::TItem> items;
+  if (result.verdict == kvrecog::Verdict::AlreadyReadable) {
+    // The text read already, yet the detection run changed it (a text in
+    // capitals, a short line): offer it back as it came.
+    kvrecog::Candidate& same = result.candidates.front();
+    items.push_back({ReadingText(same), same.chain.empty() ? QStringLiteral("без преобразования")
+                                                           : ChainDisplay(same.chain)});
+    FSuggestions.push_back(std::move(same));
+  }
   for (kvrecog::Candidate& c : result.candidates) {
-    // The text as it came is no suggestion.
-    if (c.chain.empty()) continue;
+    // The text as it came is no suggestion of a conversion.
+    if (result.verdict != kvrecog::Verdict::Apply || c.chain.empty()) continue;
     items.push_back({ReadingText(c), ChainDisplay(c.chain)});
     FSuggestions.push_back(std::move(c));
   }

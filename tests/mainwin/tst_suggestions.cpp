@@ -95,7 +95,6 @@ class TestSuggestions : public TWindowTestBase {
   void nothingToOffer_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("readable") << kLetter;
-    QTest::newRow("capitals") << kLetter.toUpper();
     QTest::newRow("ASCII") << QStringLiteral("Just an English sentence.");
     // The detection run restores it: the recogniser's reading is the same.
     QTest::newRow("KOI8-R, restored") << Win(Koi(kLetter));
@@ -103,6 +102,19 @@ class TestSuggestions : public TWindowTestBase {
   void nothingToOffer() {
     QFETCH(QString, text);
     Paste(text);
+    QVERIFY(!Bar().isVisible());
+  }
+
+  // The detection run turns a text in capitals into small letters; the
+  // recogniser knows it read already and offers it back as it came.
+  void capitalsChangedByTheRunAreOfferedBack() {
+    const QString capitals = kLetter.toUpper();
+    Paste(capitals);
+    if (Text() == capitals) QSKIP("the detection run left the capitals alone");
+    QVERIFY(Bar().isVisible());
+    QCOMPARE(Bar().ChainLabel->text(), QStringLiteral("без преобразования"));
+    QTest::mouseClick(Bar().ApplyBtn, Qt::LeftButton);
+    QCOMPARE(Text(), capitals);
     QVERIFY(!Bar().isVisible());
   }
 
