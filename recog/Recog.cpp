@@ -126,6 +126,11 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
+// Whether case-folded letters hold two different ones.
+bool HasTwoLetters(std::string_view letters) {
+  return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
+}
+
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -644,6 +649,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
+  } else if (!HasTwoLetters(bestLetters)) {
+    // "шшш", "ааааа": one letter over and over says nothing of the code page,
+    // whatever the model makes of it.
+    leaveAlone(Verdict::NoConfidentConversion, "too few different letters to judge");
   } else if (result.margin < required) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
     while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();
