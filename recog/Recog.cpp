@@ -230,6 +230,57 @@ bool IsUkrainian1251(std::string_view bytes) {
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
 }
 
+// Words of two or more letters that Bulgarian uses all the time and Russian
+// never writes alone: се, че, ще, са, които, това, тази, този, тези.
+bool IsBulgarianWord(std::string_view folded) {
+  static constexpr std::string_view kWords[] = {
+      "\xf1\xe5", "\xf7\xe5", "\xf9\xe5", "\xf1\xe0", "\xea\xee\xe8\xf2\xee",
+      "\xf2\xee\xe2\xe0", "\xf2\xe0\xe7\xe8", "\xf2\xee\xe7\xe8", "\xf2\xe5\xe7\xe8"};
+  return std::find(std::begin(kWords), std::end(kWords), folded) != std::end(kWords);
+}
+
+// Nearly every word is written in the Russian alphabet and normally cased,
+// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and a
+// tenth of the words hold ъ before another letter (със, към, -ът) or are
+// words that only Bulgarian has (е, се, че, това). Russian writes ъ inside
+// a word once in hundreds of words.
+bool IsBulgarian1251(std::string_view bytes) {
+  std::size_t words = 0, clean = 0, capitals = 0, marked = 0, i = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::string folded;
+  while (i < bytes.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    bool letters = true, hardSign = false;
+    bool restUpper = true, restLower = true;
+    folded.clear();
+    for (; i < bytes.size() && p[i] >= 0x80; ++i) {
+      if (IsRussianOnly(p[i]) && Lower1251(p[i]) != 0xFA) return false;
+      if (IsUkrainianOnly(p[i])) return false;
+      letters = letters && IsRussianLetter(p[i]);
+      folded.push_back(static_cast<char>(Lower1251(p[i])));
+      hardSign = hardSign || (p[i] == 0xFA && i + 1 < bytes.size() && p[i + 1] >= 0xC0);
+      if (i > start) {
+        restUpper = restUpper && IsUpper1251(p[i]);
+        restLower = restLower && !IsUpper1251(p[i]);
+      }
+    }
+    // "е" is a word only with a space or sign on both sides, not a letter of
+    // a word that ASCII splits.
+    const bool alone = (start == 0 || p[start - 1] == ' ') && (i == bytes.size() || !IsAsciiLetter(p[i]));
+    ++words;
+    if (!letters) continue;
+    const bool inCapitals = i - start >= 2 && restUpper && IsUpper1251(p[start]);
+    if (restLower || inCapitals) ++clean;
+    if (inCapitals) ++capitals;
+    if (restLower && (hardSign || (alone && (folded == "\xe5" || IsBulgarianWord(folded))))) ++marked;
+  }
+  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked * 10 >= words;
+}
+
 }  // namespace
 
 Recogniser::Recogniser(const std::string& wordsPath, RecogSettings settings)
@@ -631,6 +682,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
   } else if (IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
+  } else if (IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+    leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
   } else if (bestIsStanding) {
     if (utf8 && looksRussian(*atStanding)) {
       // Russian UTF-8 is written in Windows-1251 for the window; its text is the input itself.
