@@ -230,6 +230,12 @@ bool IsUkrainian1251(std::string_view bytes) {
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
 }
 
+// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
+bool IsPunctuation1251(std::uint8_t b) {
+  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
+         b == 0x97 || b == 0x85;
+}
+
 // Words of two or more letters that Bulgarian uses all the time and Russian
 // never writes alone: се, че, ще, са, които, това, тази, този, тези.
 bool IsBulgarianWord(std::string_view folded) {
@@ -253,11 +259,17 @@ bool IsBulgarian1251(std::string_view bytes) {
       ++i;
       continue;
     }
+    // Quotes and dashes around a word („файл“, —) are no part of it.
+    while (i < bytes.size() && IsPunctuation1251(p[i])) ++i;
+    if (i == bytes.size() || p[i] < 0x80) continue;
     const std::size_t start = i;
     bool letters = true, hardSign = false;
     bool restUpper = true, restLower = true;
     folded.clear();
-    for (; i < bytes.size() && p[i] >= 0x80; ++i) {
+    std::size_t end = i;
+    while (end < bytes.size() && p[end] >= 0x80) ++end;
+    while (end > i && IsPunctuation1251(p[end - 1])) --end;
+    for (; i < end; ++i) {
       if (IsRussianOnly(p[i]) && Lower1251(p[i]) != 0xFA) return false;
       if (IsUkrainianOnly(p[i])) return false;
       letters = letters && IsRussianLetter(p[i]);

@@ -176,6 +176,7 @@ const ReadableCase kReadable[] = {
     {"Bulgarian, Windows-1251", "Това е програма, която показва списък на процесите и ви позволява да спрете всеки от тях.", 'A'},
     {"Bulgarian with -ът, Windows-1251", "Файлът ще бъде изтрит след рестартирането на системата.", 'A'},
     {"Bulgarian, two words", "Това е", 'A'},
+    {"Bulgarian with quotes and dashes", "Опцията „--abort“ не може да се използва — файлът е отворен.", 'A'},
     {"Bulgarian, UTF-8", "Файлът ще бъде изтрит след рестартирането на системата.", 'U'},
     {"Western European, UTF-8", "Ça va très bien, merci. Straße, Łódź, Ærø.", 'U'},
     {"Western European, cp1252", "M\xfcller und die Stra\xdf" "e", 0},
