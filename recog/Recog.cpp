@@ -236,6 +236,11 @@ bool IsPunctuation1251(std::uint8_t b) {
          b == 0x97 || b == 0x85;
 }
 
+// а е и о у ъ ю я: the vowels of Bulgarian, small letters.
+bool IsVowel1251(std::uint8_t b) {
+  return b == 0xE0 || b == 0xE5 || b == 0xE8 || b == 0xEE || b == 0xF3 || b == 0xFA || b == 0xFE || b == 0xFF;
+}
+
 // Words of two or more letters that Bulgarian uses all the time and Russian
 // never writes alone: се, че, ще, са, които, това, тази, този, тези.
 bool IsBulgarianWord(std::string_view folded) {
@@ -251,7 +256,7 @@ bool IsBulgarianWord(std::string_view folded) {
 // words that only Bulgarian has (е, се, че, това). Russian writes ъ inside
 // a word once in hundreds of words.
 bool IsBulgarian1251(std::string_view bytes) {
-  std::size_t words = 0, clean = 0, capitals = 0, marked = 0, i = 0;
+  std::size_t words = 0, clean = 0, capitals = 0, marked = 0, letterCount = 0, vowels = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::string folded;
   while (i < bytes.size()) {
@@ -273,6 +278,8 @@ bool IsBulgarian1251(std::string_view bytes) {
       if (IsRussianOnly(p[i]) && Lower1251(p[i]) != 0xFA) return false;
       if (IsUkrainianOnly(p[i])) return false;
       letters = letters && IsRussianLetter(p[i]);
+      ++letterCount;
+      if (IsVowel1251(Lower1251(p[i]))) ++vowels;
       folded.push_back(static_cast<char>(Lower1251(p[i])));
       hardSign = hardSign || (p[i] == 0xFA && i + 1 < bytes.size() && p[i + 1] >= 0xC0);
       if (i > start) {
@@ -290,7 +297,10 @@ bool IsBulgarian1251(std::string_view bytes) {
     if (inCapitals) ++capitals;
     if (restLower && (hardSign || (alone && (folded == "\xe5" || IsBulgarianWord(folded))))) ++marked;
   }
-  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked * 10 >= words;
+  // Capitals of KOI8-R read as Windows-1251 look much the same (З as ъ), but
+  // their vowels are mostly consonants: Bulgarian has two vowels in five letters.
+  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked * 10 >= words &&
+         vowels * 10 >= letterCount * 3;
 }
 
 }  // namespace
@@ -684,6 +694,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
                          (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));
+  // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
+  // conversion into far more words the dictionary knows tells them apart.
+  const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
+                                    best.c.dictionary >= atStanding->c.dictionary + settings_.minDictionary;
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -694,7 +708,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
   } else if (IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
-  } else if (IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+  } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
   } else if (bestIsStanding) {
     if (utf8 && looksRussian(*atStanding)) {

@@ -232,7 +232,10 @@ class Capitals : public ::testing::TestWithParam<CapitalsCase> {};
 TEST_P(Capitals, AreRestoredWithTheirCase) {
   const CapitalsCase& c = GetParam();
   for (const std::string text : {"СРОЧНО! ВСЕМ СОТРУДНИКАМ ЯВИТЬСЯ НА СОБРАНИЕ В ПЯТНИЦУ.",
-                                 "Прочтите файл ПРОЧТИМЕНЯ и раздел УСТАНОВКА до начала работы."}) {
+                                 "Прочтите файл ПРОЧТИМЕНЯ и раздел УСТАНОВКА до начала работы.",
+                                 // Read as Windows-1251, KOI8-R capitals without Ш or Щ look
+                                 // like Bulgarian in small letters: "бтзхнеофщ й рпмеъоще".
+                                 "АРГУМЕНТЫ И ПОЛЕЗНЫЕ ВХОДНОГО РАЗДЕЛА"}) {
     const std::string input = c.utf8As ? Utf8ReadAs(text, c.code) : InCode(text, c.code);
     const kvrecog::Result r = Shared().Recognise(input);
     ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
