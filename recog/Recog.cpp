@@ -126,6 +126,11 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
+// Whether case-folded letters hold two different ones.
+bool HasTwoLetters(std::string_view letters) {
+  return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
+}
+
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -223,6 +228,79 @@ bool IsUkrainian1251(std::string_view bytes) {
     }
   }
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
+}
+
+// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
+bool IsPunctuation1251(std::uint8_t b) {
+  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
+         b == 0x97 || b == 0x85;
+}
+
+// а е и о у ъ ю я: the vowels of Bulgarian, small letters.
+bool IsVowel1251(std::uint8_t b) {
+  return b == 0xE0 || b == 0xE5 || b == 0xE8 || b == 0xEE || b == 0xF3 || b == 0xFA || b == 0xFE || b == 0xFF;
+}
+
+// Words of two or more letters that Bulgarian uses all the time and Russian
+// never writes alone: се, че, ще, са, които, това, тази, този, тези.
+bool IsBulgarianWord(std::string_view folded) {
+  static constexpr std::string_view kWords[] = {
+      "\xf1\xe5", "\xf7\xe5", "\xf9\xe5", "\xf1\xe0", "\xea\xee\xe8\xf2\xee",
+      "\xf2\xee\xe2\xe0", "\xf2\xe0\xe7\xe8", "\xf2\xee\xe7\xe8", "\xf2\xe5\xe7\xe8"};
+  return std::find(std::begin(kWords), std::end(kWords), folded) != std::end(kWords);
+}
+
+// Nearly every word is written in the Russian alphabet and normally cased,
+// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and a
+// tenth of the words hold ъ before another letter (със, към, -ът) or are
+// words that only Bulgarian has (е, се, че, това). Russian writes ъ inside
+// a word once in hundreds of words.
+bool IsBulgarian1251(std::string_view bytes) {
+  std::size_t words = 0, clean = 0, capitals = 0, marked = 0, letterCount = 0, vowels = 0, i = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::string folded;
+  while (i < bytes.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    // Quotes and dashes around a word („файл“, —) are no part of it.
+    while (i < bytes.size() && IsPunctuation1251(p[i])) ++i;
+    if (i == bytes.size() || p[i] < 0x80) continue;
+    const std::size_t start = i;
+    bool letters = true, hardSign = false;
+    bool restUpper = true, restLower = true;
+    folded.clear();
+    std::size_t end = i;
+    while (end < bytes.size() && p[end] >= 0x80) ++end;
+    while (end > i && IsPunctuation1251(p[end - 1])) --end;
+    for (; i < end; ++i) {
+      if (IsRussianOnly(p[i]) && Lower1251(p[i]) != 0xFA) return false;
+      if (IsUkrainianOnly(p[i])) return false;
+      letters = letters && IsRussianLetter(p[i]);
+      ++letterCount;
+      if (IsVowel1251(Lower1251(p[i]))) ++vowels;
+      folded.push_back(static_cast<char>(Lower1251(p[i])));
+      hardSign = hardSign || (p[i] == 0xFA && i + 1 < bytes.size() && p[i + 1] >= 0xC0);
+      if (i > start) {
+        restUpper = restUpper && IsUpper1251(p[i]);
+        restLower = restLower && !IsUpper1251(p[i]);
+      }
+    }
+    // "е" is a word only with a space or sign on both sides, not a letter of
+    // a word that ASCII splits.
+    const bool alone = (start == 0 || p[start - 1] == ' ') && (i == bytes.size() || !IsAsciiLetter(p[i]));
+    ++words;
+    if (!letters) continue;
+    const bool inCapitals = i - start >= 2 && restUpper && IsUpper1251(p[start]);
+    if (restLower || inCapitals) ++clean;
+    if (inCapitals) ++capitals;
+    if (restLower && (hardSign || (alone && (folded == "\xe5" || IsBulgarianWord(folded))))) ++marked;
+  }
+  // Capitals of KOI8-R read as Windows-1251 look much the same (З as ъ), but
+  // their vowels are mostly consonants: Bulgarian has two vowels in five letters.
+  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked * 10 >= words &&
+         vowels * 10 >= letterCount * 3;
 }
 
 }  // namespace
@@ -616,6 +694,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
                          (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));
+  // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
+  // conversion into far more words the dictionary knows tells them apart.
+  const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
+                                    best.c.dictionary >= atStanding->c.dictionary + settings_.minDictionary;
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -626,6 +708,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
   } else if (IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
+  } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+    leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
   } else if (bestIsStanding) {
     if (utf8 && looksRussian(*atStanding)) {
       // Russian UTF-8 is written in Windows-1251 for the window; its text is the input itself.
@@ -644,6 +728,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
+  } else if (!HasTwoLetters(bestLetters)) {
+    // "шшш", "ааааа": one letter over and over says nothing of the code page,
+    // whatever the model makes of it.
+    leaveAlone(Verdict::NoConfidentConversion, "too few different letters to judge");
   } else if (result.margin < required) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
     while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();

@@ -173,6 +173,11 @@ const ReadableCase kReadable[] = {
     {"emoji beside Russian", "Привет 😊", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian, UTF-8", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'U'},
+    {"Bulgarian, Windows-1251", "Това е програма, която показва списък на процесите и ви позволява да спрете всеки от тях.", 'A'},
+    {"Bulgarian with -ът, Windows-1251", "Файлът ще бъде изтрит след рестартирането на системата.", 'A'},
+    {"Bulgarian, two words", "Това е", 'A'},
+    {"Bulgarian with quotes and dashes", "Опцията „--abort“ не може да се използва — файлът е отворен.", 'A'},
+    {"Bulgarian, UTF-8", "Файлът ще бъде изтрит след рестартирането на системата.", 'U'},
     {"Western European, UTF-8", "Ça va très bien, merci. Straße, Łódź, Ærø.", 'U'},
     {"Western European, cp1252", "M\xfcller und die Stra\xdf" "e", 0},
     {"English", "Hello, world", 'U'},
@@ -227,7 +232,10 @@ class Capitals : public ::testing::TestWithParam<CapitalsCase> {};
 TEST_P(Capitals, AreRestoredWithTheirCase) {
   const CapitalsCase& c = GetParam();
   for (const std::string text : {"СРОЧНО! ВСЕМ СОТРУДНИКАМ ЯВИТЬСЯ НА СОБРАНИЕ В ПЯТНИЦУ.",
-                                 "Прочтите файл ПРОЧТИМЕНЯ и раздел УСТАНОВКА до начала работы."}) {
+                                 "Прочтите файл ПРОЧТИМЕНЯ и раздел УСТАНОВКА до начала работы.",
+                                 // Read as Windows-1251, KOI8-R capitals without Ш or Щ look
+                                 // like Bulgarian in small letters: "бтзхнеофщ й рпмеъоще".
+                                 "АРГУМЕНТЫ И ПОЛЕЗНЫЕ ВХОДНОГО РАЗДЕЛА"}) {
     const std::string input = c.utf8As ? Utf8ReadAs(text, c.code) : InCode(text, c.code);
     const kvrecog::Result r = Shared().Recognise(input);
     ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
