@@ -1,10 +1,7 @@
 #include "CliHost.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <atomic>
 
 #include "Codepages.h"
 #include "Cp1251.h"
@@ -12,17 +9,6 @@
 namespace KvCli {
 
 namespace {
-
-std::atomic<int> gInterrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free counter");
-
-void OnInterrupt(int) {
-  if (gInterrupts.fetch_add(1) >= 1) {
-    static const char kNewline[] = "\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNewline, 1);
-    ::_exit(128 + SIGINT);
-  }
-}
 
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(50);
 
@@ -38,20 +24,15 @@ void WriteStderr(const std::string& text) {
 
 }  // namespace
 
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-}
-
-bool InterruptRequested() { return gInterrupts.load() > 0; }
+void InstallInterruptHandler() { InstallSignalHandlers(); }
 
 TCliHost::TCliHost(const EncFun::TOptionControls& controls, bool progressLine)
     : controls_(controls), progressLine_(progressLine) {}
 
-void TCliHost::ClearMemo() { stopped_ = false; }
+void TCliHost::ClearMemo() {
+  stopped_ = false;
+  SearchStarted();
+}
 
 void TCliHost::PumpEvents() {
   if (EncFun::Searching && InterruptRequested()) {
@@ -85,6 +66,7 @@ void TCliHost::ClearLine() {
 void TCliHost::CloseProgress() {
   ClearLine();
   progressShown_ = false;
+  SearchEnded();
   TRunHost::CloseProgress();
 }
 

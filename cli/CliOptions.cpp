@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "Codepages.h"
@@ -31,13 +33,28 @@ CLI::Validator CodeName(bool withUtf8) {
       CodeList(withUtf8));
 }
 
+// A whole number as a person types it: decimal digits and nothing else. The
+// range check alone would also take "0x3", " 3" and "+3".
+CLI::Validator PlainNumber() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        if (!value.empty() && value.size() <= 9 &&
+            value.find_first_not_of("0123456789") == std::string::npos)
+          return {};
+        return "'" + value + "' is not a whole number";
+      },
+      "NUMBER");
+}
+
 // The detection settings shared by detect and decode; defaults are the
 // program's first-start settings.
 void AddDetectionOptions(CLI::App& cmd, EncFun::TOptionControls& controls) {
   cmd.add_option("--depth", controls.Depth, "Most wrong conversions to undo, 1..10")
+      ->check(PlainNumber())
       ->check(CLI::Range(1, 10))
       ->capture_default_str();
   cmd.add_option("--grade", controls.Grade, "Strictness grade, 0 strictest .. 4 softest")
+      ->check(PlainNumber())
       ->check(CLI::Range(0, EncFun::kGradeCount - 1))
       ->capture_default_str();
   cmd.add_flag("--case-sensitive,!--no-case-sensitive", controls.CaseSensitive,
@@ -75,6 +92,11 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
                kProgram);
   app.set_version_flag("--version", std::string(kProgram) + " " + KV_VERSION + DictionaryVersionNote());
   app.require_subcommand(1);
+  app.footer(
+      "Exit status: 0 done; 1 decode --method best found no confident conversion (the input is "
+      "written unchanged); 2 an error, one line on standard error; 3 Ctrl+C stopped a search and "
+      "the result held then was used; 130 a second Ctrl+C, or one outside a search (an output "
+      "file is then left as it was).");
 
   std::vector<std::string> detectInputs;
   CLI::App* detect = app.add_subcommand("detect", "Report the code page or chain of conversions of each input");
@@ -108,7 +130,8 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   // CLI11 would only say that a command is required; name the word it got.
   const std::string first = argc > 1 ? argv[1] : "";
   if (argc > 1 && first[0] != '-' && first != "detect" && first != "decode" && first != "recode") {
-    std::cerr << kProgram << ": unknown command '" << argv[1] << "' (expected detect, decode or recode)\n";
+    std::cerr << kProgram << ": " << OneLine("unknown command '" + first + "' (expected detect, decode or recode)")
+              << '\n';
     return kExitError;
   }
   if (argc == 1) {
@@ -118,7 +141,17 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    return app.exit(e, std::cout, std::cerr);
+    // --help and --version: a full disk or a closed pipe is an error too.
+    const int status = app.exit(e, std::cout, std::cerr);
+    errno = 0;
+    if (!std::cout.flush()) {
+      const int err = errno;
+      std::cout.clear();
+      std::cerr << kProgram << ": cannot write standard output"
+                << (err != 0 ? std::string(": ") + std::strerror(err) : std::string()) << '\n';
+      return kExitError;
+    }
+    return status;
   } catch (const CLI::ParseError& e) {
     std::cerr << kProgram << ": " << OneLine(e.what()) << '\n';
     return kExitError;

@@ -46,6 +46,13 @@ int WriteOutput(const std::string& output, const std::string& data) {
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+// Said whether or not standard error is a terminal: a script must not take a
+// stopped search for a finished one.
+void ReportStopped(const std::string& file) {
+  std::cerr << "kvadrelot-cli: " << file << ": search stopped by Ctrl+C; the best result found so far is used\n"
+            << std::flush;
+}
+
 std::string EncodeOutput(std::string win1251, const TOutputEncoding& to) {
   if (to.Utf8) return Cp1251ToUtf8(win1251);
   EncFun::RecodeStr(win1251, EncFun::kWin, to.Code);
@@ -62,6 +69,7 @@ int RunDetect(const TCliOptions& options) {
   InstallInterruptHandler();
   TCliHost host(options.Detection, StderrIsTerminal());
   std::string out;
+  bool stopped = false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const kvrecog::Result suggestion = SharedRecogniser().Recognise(texts[i]);
     const TDetectOutcome outcome = RunDetection(texts[i], host);
@@ -75,8 +83,10 @@ int RunDetect(const TCliOptions& options) {
     }
     // Each input's report goes out as soon as it is known.
     if (!WriteStdout(out, error)) return Fail(error);
+    if (outcome.Stopped) ReportStopped(file);
+    stopped = stopped || outcome.Stopped;
   }
-  return 0;
+  return stopped ? kExitStopped : 0;
 }
 
 int RunDecode(const TCliOptions& options) {
@@ -103,7 +113,9 @@ int RunDecode(const TCliOptions& options) {
   const TDetectOutcome outcome = RunDetection(text, host);
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;
-  return WriteOutput(options.Output, EncodeOutput(std::move(text), options.DecodeTo));
+  if (outcome.Stopped) ReportStopped(options.Inputs.front());
+  const int status = WriteOutput(options.Output, EncodeOutput(std::move(text), options.DecodeTo));
+  return status == 0 && outcome.Stopped ? kExitStopped : status;
 }
 
 int RunRecode(const TCliOptions& options) {

@@ -1,8 +1,10 @@
 // kvadrelot-cli: the command-line face of the detection engine.
 #include "CliOptions.h"
 #include "Commands.h"
+#include "Signals.h"
 
 int main(int argc, char** argv) {
+  KvCli::InstallSignalHandlers();
   KvCli::TCliOptions options;
   if (const int status = KvCli::ParseCommandLine(argc, argv, options); status >= 0) return status;
   switch (options.Command) {

@@ -11,6 +11,7 @@ packages=(
   libhunspell-dev hunspell-ru
   xvfb xauth fonts-dejavu-core
   poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

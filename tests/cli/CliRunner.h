@@ -17,6 +17,13 @@ struct TCliRun {
 // Runs the tool with `args`, feeding `input` on standard input, and waits.
 TCliRun RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
+// Surroundings that fail on purpose, for RunCliWith.
+struct TCliFaults {
+  std::string StdoutPath;          // standard output goes here (e.g. /dev/full); "" collects it
+  long long FileSizeLimit = -1;    // the child's largest file in bytes (RLIMIT_FSIZE); -1: none
+};
+TCliRun RunCliWith(const std::vector<std::string>& args, const TCliFaults& faults, const std::string& input = {});
+
 // A started child whose standard output and error go to files; for tests
 // that signal the tool while it works.
 struct TCliChild {
@@ -65,6 +72,9 @@ class TTempFolder {
  private:
   std::string path_;
 };
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> NamesIn(const std::string& folder);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
