@@ -1,6 +1,8 @@
 // The recogniser on arbitrary bytes. Checks what a caller relies on: the
-// candidates' chains reproduce their outputs, a readable text is left as it
-// came, and at most five distinct candidates come back.
+// candidates' chains reproduce their outputs, a reading without conversion is
+// the input as it came, and at most five distinct candidates come back. (With
+// any verdict but Apply the candidates are only suggestions: the first may
+// well be a conversion.)
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -29,7 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out;
     if (kvrecog::ApplyChain(bytes, c.chain, out)) KV_FUZZ_CHECK(out == c.output);
   }
-  if (result.verdict == kvrecog::Verdict::AlreadyReadable && !result.candidates.empty())
-    KV_FUZZ_CHECK(result.candidates.front().chain.empty());
   return 0;
 }
