@@ -1,7 +1,7 @@
 // The settings readers on arbitrary settings files: the INI store read value
 // by value, the stored numbers against a plain parser, and the font string,
 // whose written form must read back as the same fields.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -82,11 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static int argc = 1;
   static char name[] = "settings_read";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
+  // A settings file may hold values of any type, pixmaps among them, which
+  // only a GUI application can make: the program reads them in one too.
+  static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(argc, argv);
+  static_cast<void>(offscreen);
   // Memory-backed where there is such a folder: a file per input is written.
   static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
   static const QString folder = base + QStringLiteral("/kvfuzz-settings-") +
-                                QString::number(QCoreApplication::applicationPid());
+                                QString::number(QGuiApplication::applicationPid());
   static const bool made = QDir().mkpath(folder);
   KV_FUZZ_CHECK(made);
   static const int removeAtExit = std::atexit([] { QDir().rmdir(folder); });
