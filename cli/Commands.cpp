@@ -44,6 +44,16 @@ bool ReadInputs(const std::vector<std::string>& names, std::vector<std::string>&
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+// A search that Ctrl+C cut short is told whether or not standard error is a
+// terminal: a script must not take it for a finished one. The time limit
+// stops a search too, but as asked, so it is not an interruption.
+bool ReportStopped(const std::string& file, const TDetectOutcome& outcome) {
+  if (!outcome.Stopped || !InterruptRequested()) return false;
+  std::cerr << "kvadrelot-cli: " << file << ": search stopped by Ctrl+C; the best result found so far is used\n"
+            << std::flush;
+  return true;
+}
+
 constexpr std::size_t kBlockBytes = 1 << 20;
 
 const char* CodePageName(EncFun::TEncCode code) {
@@ -169,12 +179,14 @@ int DecodeClassic(const TCliOptions& options) {
   const TDetectOutcome outcome = RunDetection(text, host);
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) std::cerr << DetectText(options.Inputs.front(), outcome) << std::flush;
+  const bool interrupted = ReportStopped(options.Inputs.front(), outcome);
   // The result is Windows-1251 text, held whole already.
   TInputStream none;
   TOutputStream output;
   if (!output.Open(options.Output, HoldOutput(options.DecodeTo, options.Lossy), error)) return Fail(error);
   kvrecog::ChainStream stream({}, TargetOf(options.DecodeTo), options.Lossy, EncFun::kWin);
-  return ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo);
+  const int status = ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo);
+  return status == 0 && interrupted ? kExitStopped : status;
 }
 
 }  // namespace
@@ -187,6 +199,7 @@ int RunDetect(const TCliOptions& options) {
   InstallInterruptHandler();
   TCliHost host(options.Detection, StderrIsTerminal(), options.TimeLimit);
   std::string out;
+  bool stopped = false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const THead head = RecognitionHead(texts[i], true);
     const kvrecog::Result suggestion =
@@ -202,8 +215,9 @@ int RunDetect(const TCliOptions& options) {
     }
     // Each input's report goes out as soon as it is known.
     if (!WriteStdout(out, error)) return Fail(error);
+    if (ReportStopped(file, outcome)) stopped = true;
   }
-  return 0;
+  return stopped ? kExitStopped : 0;
 }
 
 int RunDecode(const TCliOptions& options) {

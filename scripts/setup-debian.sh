@@ -14,6 +14,7 @@ packages=(
   bc time
   qt6-translations-l10n openbox
   poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()
