@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KV_FUZZ_CHECK(!options.Inputs.empty());
   KV_FUZZ_CHECK(options.Detection.Depth >= 1 && options.Detection.Depth <= 10);
   KV_FUZZ_CHECK(options.Detection.Grade >= 0 && options.Detection.Grade <= 4);
-  KV_FUZZ_CHECK(EncFun::IsCode(options.RecodeFrom) && EncFun::IsCode(options.RecodeTo));
-  KV_FUZZ_CHECK(options.DecodeTo.Utf8 || EncFun::IsCode(options.DecodeTo.Code));
+  KV_FUZZ_CHECK(EncFun::IsCode(options.RecodeFrom));
+  for (const KvCli::TOutputEncoding& to : {options.DecodeTo, options.RecodeTo}) {
+    KV_FUZZ_CHECK(to.Utf8 || EncFun::IsCode(to.Code));
+  }
+  KV_FUZZ_CHECK(options.TimeLimit >= 0);
   return 0;
 }
