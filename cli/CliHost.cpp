@@ -1,10 +1,7 @@
 #include "CliHost.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <atomic>
 
 #include "Codepages.h"
 #include "Cp1251.h"
@@ -12,17 +9,6 @@
 namespace KvCli {
 
 namespace {
-
-std::atomic<int> gInterrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free counter");
-
-void OnInterrupt(int) {
-  if (gInterrupts.fetch_add(1) >= 1) {
-    static const char kNewline[] = "\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNewline, 1);
-    ::_exit(128 + SIGINT);
-  }
-}
 
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(50);
 
@@ -38,15 +24,7 @@ void WriteStderr(const std::string& text) {
 
 }  // namespace
 
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-}
-
-bool InterruptRequested() { return gInterrupts.load() > 0; }
+void InstallInterruptHandler() { InstallSignalHandlers(); }
 
 TCliHost::TCliHost(const EncFun::TOptionControls& controls, bool progressLine, double timeLimit)
     : controls_(controls),
@@ -57,6 +35,7 @@ TCliHost::TCliHost(const EncFun::TOptionControls& controls, bool progressLine, d
 void TCliHost::ClearMemo() {
   stopped_ = false;
   deadline_ = std::chrono::steady_clock::now() + timeLimit_;
+  SearchStarted();
 }
 
 void TCliHost::PumpEvents() {
@@ -92,6 +71,7 @@ void TCliHost::ClearLine() {
 void TCliHost::CloseProgress() {
   ClearLine();
   progressShown_ = false;
+  SearchEnded();
   TRunHost::CloseProgress();
 }
 

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "RunState.h"
+#include "Signals.h"
 
 namespace KvCli {
 
-// Installs the Ctrl+C handler: the first press asks the running search to stop
-// (the result held is still applied and reported); a second press quits at once.
+// Installs the signal handlers (see Signals.h): the first Ctrl+C during a
+// search asks it to stop (the result held is still applied and reported); a
+// second press quits at once.
 void InstallInterruptHandler();
-
-// True once Ctrl+C was pressed since InstallInterruptHandler.
-bool InterruptRequested();
 
 class TCliHost : public EncFun::TRunHost {
  public:
@@ -24,7 +23,7 @@ class TCliHost : public EncFun::TRunHost {
   TCliHost(const EncFun::TOptionControls& controls, bool progressLine, double timeLimit = 0.0);
 
   EncFun::TOptionControls ReadOptionControls() override { return controls_; }
-  void ClearMemo() override;  // a run starts
+  void ClearMemo() override;  // a run starts: Ctrl+C now stops it
   void PumpEvents() override;
   void ShowChain(const EncFun::TRecodeChain& chain) override;
   void ShowProgress() override;

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "CodeNames.h"
@@ -33,16 +35,31 @@ CLI::Validator CodeName(bool withUtf8) {
       CodeList(withUtf8));
 }
 
+// A whole number as a person types it: decimal digits and nothing else. The
+// range check alone would also take "0x3", " 3" and "+3".
+CLI::Validator PlainNumber() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        if (!value.empty() && value.size() <= 9 &&
+            value.find_first_not_of("0123456789") == std::string::npos)
+          return {};
+        return "'" + value + "' is not a whole number";
+      },
+      "NUMBER");
+}
+
 // The detection settings shared by detect and decode; defaults are the
 // program's first-start settings. Each default is named once, in the text.
 void AddDetectionOptions(CLI::App& cmd, EncFun::TOptionControls& controls) {
   const EncFun::TOptionControls defaults;
   cmd.add_option("--depth", controls.Depth,
                  "Classic search: most wrong conversions to undo, 1..10 (default " + std::to_string(defaults.Depth) + ")")
+      ->check(PlainNumber())
       ->check(CLI::Range(1, 10))
       ->option_text("N");
   cmd.add_option("--grade", controls.Grade,
                  "Classic search: strictness, 0 strictest .. 4 softest (default " + std::to_string(defaults.Grade) + ")")
+      ->check(PlainNumber())
       ->check(CLI::Range(0, EncFun::kGradeCount - 1))
       ->option_text("N");
   auto onOff = [](bool on) { return std::string(on ? " (default on)" : " (default off)"); };
@@ -86,10 +103,13 @@ class THelpFormatter : public CLI::Formatter {
 
 constexpr const char* kExitStatusHelp =
     "Exit status:\n"
-    "  0  converted, or already readable\n"
-    "  1  decode left the input unchanged: no conversion was clear enough (it names the best one)\n"
-    "  2  error: bad command line, unreadable input, unwritable output, or a character the\n"
-    "     output code page lacks (nothing is written)\n"
+    "    0  converted, or already readable\n"
+    "    1  decode left the input unchanged: no conversion was clear enough (it names the best one)\n"
+    "    2  error: bad command line, unreadable input, unwritable output, or a character the\n"
+    "       output code page lacks (nothing is written)\n"
+    "    3  Ctrl+C stopped a classic search; the best result found so far was used (said on\n"
+    "       standard error)\n"
+    "  130  a second Ctrl+C, or one outside a search; an output file is left as it was\n"
     "With many inputs, the highest status that any of them met.\n";
 
 // One line for standard error: CLI11 messages may span lines.
@@ -189,7 +209,8 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   // CLI11 would only say that a command is required; name the word it got.
   const std::string first = argc > 1 ? argv[1] : "";
   if (argc > 1 && first[0] != '-' && first != "detect" && first != "decode" && first != "recode" && first != "list") {
-    std::cerr << kProgram << ": unknown command '" << argv[1] << "' (expected detect, decode, recode or list)\n";
+    std::cerr << kProgram << ": " << OneLine("unknown command '" + first + "' (expected detect, decode, recode or list)")
+              << '\n';
     return kExitError;
   }
   if (argc == 1) {
@@ -199,7 +220,17 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    return app.exit(e, std::cout, std::cerr);
+    // --help and --version: a full disk or a closed pipe is an error too.
+    const int status = app.exit(e, std::cout, std::cerr);
+    errno = 0;
+    if (!std::cout.flush()) {
+      const int err = errno;
+      std::cout.clear();
+      std::cerr << kProgram << ": cannot write standard output"
+                << (err != 0 ? std::string(": ") + std::strerror(err) : std::string()) << '\n';
+      return kExitError;
+    }
+    return status;
   } catch (const CLI::ParseError& e) {
     std::cerr << kProgram << ": " << OneLine(e.what()) << '\n';
     return kExitError;

@@ -45,6 +45,10 @@ inline constexpr int kExitError = 2;
 // Exit status of decode --method best when no conversion is confident enough:
 // the input is written unchanged.
 inline constexpr int kExitNoConversion = 1;
+// Exit status of detect and decode when Ctrl+C stopped a search: the result
+// held then was still reported or written, and standard error says so.
+inline constexpr int kExitStopped = 3;
+// A second Ctrl+C, or one outside a search, quits with 128 + SIGINT = 130.
 
 // Parses the command line into `options`. Returns -1 to go on, or the exit
 // status to end with: 0 after --help or --version (printed to standard

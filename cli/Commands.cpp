@@ -33,6 +33,16 @@ int Fail(const std::string& error) {
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+// A search that Ctrl+C cut short is told whether or not standard error is a
+// terminal: a script must not take it for a finished one. The time limit
+// stops a search too, but as asked, so it is not an interruption.
+bool ReportStopped(const std::string& file, const TDetectOutcome& outcome) {
+  if (!outcome.Stopped || !InterruptRequested()) return false;
+  std::cerr << "kvadrelot-cli: " << file << ": search stopped by Ctrl+C; the best result found so far is used\n"
+            << std::flush;
+  return true;
+}
+
 constexpr std::size_t kBlockBytes = 1 << 20;
 
 const char* CodePageName(EncFun::TEncCode code) {
@@ -165,12 +175,14 @@ int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
   fileResult = outcome.Report.Accepted ? TFileResult::Converted : TFileResult::AlreadyReadable;
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) Messages() << DetectText(options.Inputs.front(), outcome) << std::flush;
+  const bool interrupted = ReportStopped(options.Inputs.front(), outcome);
   // The result is Windows-1251 text, held whole already.
   TInputStream none;
   TOutputStream output;
   if (!output.Open(options.Output, HoldOutput(options.DecodeTo, options.Lossy), error)) return Fail(error);
   kvrecog::ChainStream stream({}, TargetOf(options.DecodeTo), options.Lossy, EncFun::kWin);
-  return ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo);
+  const int status = ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo);
+  return status == 0 && interrupted ? kExitStopped : status;
 }
 
 }  // namespace
@@ -186,6 +198,7 @@ int RunDetect(const TCliOptions& options) {
   bool stdinRead = false;
   std::string out;
   std::string error;
+  bool stopped = false;
   for (const TInputFile& input : files) {
     std::string text;
     if (input.Path == "-" && stdinRead) {
@@ -211,8 +224,9 @@ int RunDetect(const TCliOptions& options) {
     }
     // Each input's report goes out as soon as it is known.
     if (!WriteStdout(out, error)) return Fail(error);
+    if (ReportStopped(input.Path, outcome)) stopped = true;
   }
-  return status;
+  return stopped ? std::max(status, kExitStopped) : status;
 }
 
 int DecodeFile(const TCliOptions& options, std::ostream* messages, TFileResult& result) {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include "Signals.h"
+
 namespace KvCli {
 
 namespace {
@@ -34,23 +36,19 @@ bool WriteAll(int fd, const char* p, std::size_t size) {
   return true;
 }
 
-// Holds Ctrl+C back while a file is being replaced: a quit in the middle
-// would leave the temporary file behind. The signal arrives after the rename.
-class SigintBlock {
- public:
-  SigintBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigprocmask(SIG_BLOCK, &set, &old_);
+bool ReadAll(int fd, std::string& data) {
+  data.clear();
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.append(chunk, static_cast<std::size_t>(n));
   }
-  ~SigintBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SigintBlock(const SigintBlock&) = delete;
-  SigintBlock& operator=(const SigintBlock&) = delete;
-
- private:
-  sigset_t old_;
-};
+}
 
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -60,32 +58,74 @@ mode_t NewFileMode() {
 
 std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// The temporary file of the output being written, removed when a signal ends
-// the process before it was renamed.
-char gTempPath[PATH_MAX + 32];
-volatile sig_atomic_t gTempActive = 0;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gOldActions[3];
+// How many symbolic links a path may pass through, as the kernel allows.
+constexpr int kMaxLinks = 40;
 
-void RemoveTempAndQuit(int sig) {
-  if (gTempActive) ::unlink(gTempPath);
-  ::_exit(128 + sig);
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-void GuardTemp(const std::string& path) {
-  if (path.size() >= sizeof gTempPath) return;
-  std::memcpy(gTempPath, path.c_str(), path.size() + 1);
-  gTempActive = 1;
-  struct sigaction action {};
-  action.sa_handler = RemoveTempAndQuit;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < 3; ++i) sigaction(kCleanupSignals[i], &action, &gOldActions[i]);
+// The file that writing to `path` is meant to change: `path` itself, or what
+// its chain of symbolic links ends in, which need not exist yet (a dangling
+// link is written through, as an editor does). False with errno set for a
+// link loop or an unreadable link.
+bool ResolveLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (hops == kMaxLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+    if (n < 0) return false;
+    const std::string next(link, static_cast<std::size_t>(n));
+    target = next.starts_with('/') ? next : FolderOf(target) + "/" + next;
+  }
 }
 
-void ReleaseTemp() {
-  if (!gTempActive) return;
-  gTempActive = 0;
-  for (std::size_t i = 0; i < 3; ++i) sigaction(kCleanupSignals[i], &gOldActions[i], nullptr);
+bool ReadFd(int fd, std::string& data) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && ReadAll(fd, data);
+}
+
+bool OverwriteFd(int fd, const std::string& data) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data.data(), data.size()) &&
+         ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// A file with other hard links, or whose owner this process cannot give to
+// a new file, is rewritten where it is, so that the links and the owner stay.
+// The old bytes are read first and put back when the new ones do not fit.
+bool RewriteInPlace(const std::string& path, const std::string& target, const std::string& data,
+                    std::string& error) {
+  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot write " + Quoted(path) + ": " + Reason(errno);
+    return false;
+  }
+  std::string old;
+  bool ok = ReadFd(fd, old);
+  int err = errno;
+  if (ok && !OverwriteFd(fd, data)) {
+    ok = false;
+    err = errno;
+    if (!OverwriteFd(fd, old)) {
+      ::close(fd);
+      error = "cannot write " + Quoted(path) + ": " + Reason(err) +
+              "; its old contents could not be put back either";
+      return false;
+    }
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) error = "cannot write " + Quoted(path) + ": " + Reason(err);
+  return ok;
 }
 
 }  // namespace
@@ -199,13 +239,9 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
     }
     return true;
   }
-  // Write through a symbolic link to the file it names, keeping the link.
-  target_ = path;
+  // Write through symbolic links to the file they end in, keeping the links.
+  if (!ResolveLinks(path, target_)) return Fail(errno, error);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) target_ = resolved;
-  }
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR, error);
   if (exists && !S_ISREG(st.st_mode)) {
@@ -216,19 +252,37 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
     ownsFd_ = true;
     return true;
   }
+  if (exists && st.st_nlink > 1) {
+    // A new file would break the other links: the whole output is held and
+    // written over the old bytes at Commit.
+    if (::access(target_.c_str(), W_OK) != 0) return Fail(errno, error);
+    inPlace_ = true;
+    hold_ = true;
+    return true;
+  }
   mode_ = exists ? static_cast<unsigned>(st.st_mode & 07777) : NewFileMode();
+  const std::string folder = FolderOf(target_);
   const std::size_t slash = target_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string temp = folder + "/." + base + ".kvtmp.XXXXXX";
   {
-    const SigintBlock block;
+    // The name is known to the signal handlers from the moment it exists;
+    // temp_ is not changed again until the file is renamed or removed.
+    const TSignalBlock block;
     fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd_ < 0) return Fail(errno, error);
-    temp_ = temp;
+    temp_ = std::move(temp);
     ownsFd_ = true;
     hold_ = false;
-    GuardTemp(temp_);
+    TempFileStarted(temp_.c_str());
+  }
+  // The owner and group of the old file, where this process may give them;
+  // where not, the old file is rewritten in place so that they stay.
+  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+    DropTemp();
+    inPlace_ = true;
+    hold_ = true;
+    return true;
   }
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(errno, error);
   return true;
@@ -237,7 +291,8 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
 bool TOutputStream::Write(std::string_view data, std::string& error) {
   if (hold_) {
     if (held_.size() + data.size() > HoldLimit()) {
-      error = "the output is too large to hold in memory (over " + MiB(HoldLimit()) + "); write it to a file with -o";
+      error = "the output is too large to hold in memory (over " + MiB(HoldLimit()) + ")" +
+              (inPlace_ ? std::string() : "; write it to a file with -o");
       Abort();
       return false;
     }
@@ -250,6 +305,13 @@ bool TOutputStream::Write(std::string_view data, std::string& error) {
 
 bool TOutputStream::Commit(std::string& error) {
   truncateAt_ = -1;
+  if (inPlace_) {
+    const std::string held = std::move(held_);
+    held_.clear();
+    hold_ = false;
+    inPlace_ = false;
+    return RewriteInPlace(path_, target_, held, error);
+  }
   if (hold_) {
     hold_ = false;
     const std::string held = std::move(held_);
@@ -271,38 +333,48 @@ bool TOutputStream::Commit(std::string& error) {
   ownsFd_ = false;
   if (::close(fd) != 0) return Fail(errno, error);
   {
-    const SigintBlock block;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno, error);
+    // Renamed and marked in one step: a signal after the rename finds no
+    // temporary file to remove and the new file in place.
+    const TSignalBlock block;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      const int err = errno;
+      return Fail(err, error);
+    }
+    TempFileRenamed();
     temp_.clear();
-    ReleaseTemp();
   }
-  // Make the rename itself durable.
-  const std::size_t slash = target_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  // Make the rename itself durable. A file system that cannot flush a folder
+  // says EINVAL, and a folder this process may not open for reading cannot be
+  // flushed; anything else is a real failure.
+  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return true;
+  const bool ok = ::fsync(dir) == 0 || errno == EINVAL;
+  const int err = errno;
+  ::close(dir);
+  if (!ok) error = "wrote " + Quoted(path_) + " but could not flush its folder to disk: " + Reason(err);
+  return ok;
+}
+
+void TOutputStream::DropTemp() {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  ownsFd_ = false;
+  fd_ = -1;
+  if (temp_.empty()) return;
+  const TSignalBlock block;
+  ::unlink(temp_.c_str());
+  TempFileGone();
+  temp_.clear();
 }
 
 void TOutputStream::Abort() {
   held_ = std::string();
   hold_ = false;
+  inPlace_ = false;
   if (truncateAt_ >= 0) {
     [[maybe_unused]] const int cut = ::ftruncate(fd_, truncateAt_);
     truncateAt_ = -1;
   }
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);
-  ownsFd_ = false;
-  fd_ = -1;
-  if (!temp_.empty()) {
-    const SigintBlock block;
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    ReleaseTemp();
-  }
+  DropTemp();
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {

@@ -40,7 +40,12 @@ class TInputStream {
 // everything went well. Standard output and devices are written as the pieces
 // come, or, with `holdAll`, kept in memory until Commit, so that a failure
 // on the way writes nothing there either; standard output that ends a regular
-// file is written at once and cut back on failure.
+// file is written at once and cut back on failure. A symbolic link is written
+// through to the file it ends in (created when the link dangles; a loop is an
+// error); a file with other hard links, or whose owner and group this process
+// cannot give a new file, is held whole and rewritten in place at Commit, its
+// old bytes put back if the new ones do not fit. SIGINT, SIGTERM and SIGHUP
+// remove the temporary file (see Signals.h).
 class TOutputStream {
  public:
   TOutputStream() = default;
@@ -57,6 +62,8 @@ class TOutputStream {
 
  private:
   bool Fail(int err, std::string& error);
+  // Closes and removes the temporary file, if any.
+  void DropTemp();
 
   std::string path_;
   std::string target_;  // the file that is replaced
@@ -64,15 +71,24 @@ class TOutputStream {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool hold_ = false;
+  bool inPlace_ = false;  // held, then written over the old file's bytes
   long long truncateAt_ = -1;  // standard output: where to cut a failed output back to
   unsigned mode_ = 0;
   std::string held_;
 };
 
 // Replaces the file at `path` with `data`: the bytes go to a temporary file in
-// the same folder, which is flushed to disk and then renamed over `path`. An
-// existing file keeps its permissions. On failure the old file (if any) is
-// untouched, no temporary file remains, and `error` holds one line.
+// the same folder, which is flushed to disk and then renamed over `path`, and
+// the folder is flushed after. An existing file keeps its permissions and,
+// where the process may give it, its owner and group. A symbolic link is
+// written through to the file it ends in (created when the link dangles); a
+// link loop is an error. A file with other hard links, or whose owner cannot
+// be kept, is rewritten in place, its old bytes put back if the new ones do
+// not fit. A device or pipe is written directly. On failure the old file (if
+// any) is untouched, no temporary file remains, and `error` holds one line;
+// SIGINT, SIGTERM and SIGHUP during the write remove the temporary file too
+// (see Signals.h). A folder that cannot be flushed is reported after the file
+// was replaced.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
 
 // Writes `data` to standard output. Returns false with `error` set when it

@@ -4,8 +4,10 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "Signals.h"
 
 int main(int argc, char** argv) {
+  KvCli::InstallSignalHandlers();
   KvCli::TCliOptions options;
   if (const int status = KvCli::ParseCommandLine(argc, argv, options); status >= 0) return status;
   try {

@@ -7,7 +7,15 @@
 // The zero-terminated conversions read whole aligned vectors, which may run
 // past the terminating zero (never past the page that holds it, as strlen
 // does). AddressSanitizer and ThreadSanitizer would take that for an overflow.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_CLANG_SANITIZER 1
+#endif
+#endif
+#if defined(KV_CLANG_SANITIZER)
+// clang: one attribute for either sanitizer.
+#define KV_WHOLE_VECTOR_READS __attribute__((no_sanitize("address", "thread")))
+#elif defined(__SANITIZE_ADDRESS__)
 #define KV_WHOLE_VECTOR_READS __attribute__((no_sanitize_address))
 #elif defined(__SANITIZE_THREAD__)
 #define KV_WHOLE_VECTOR_READS __attribute__((no_sanitize_thread))

@@ -153,12 +153,11 @@ QString FontToStr(const TFontFields& font) {
   if (font.Bold) style += QLatin1Char('b');
   if (font.Italic) style += QLatin1Char('i');
   if (font.Underline) style += QLatin1Char('u');
+  // One pass: chained arg() calls would read a "%1" inside the name as a
+  // place for the next field.
   return QStringLiteral("%1, %2, %3, %4, %5")
-      .arg(font.Name)
-      .arg(qBound(0, font.Charset, 255))
-      .arg(font.Color)
-      .arg(font.Size)
-      .arg(style);
+      .arg(font.Name, QString::number(qBound(0, font.Charset, 255)), QString::number(font.Color),
+           QString::number(font.Size), style);
 }
 
 // ---------------------------------------------------------------- store

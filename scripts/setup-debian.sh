@@ -15,6 +15,7 @@ packages=(
   qt6-translations-l10n openbox
   poppler-utils
   dpkg-dev man-db
+  clang libclang-rt-14-dev
 )
 
 missing=()

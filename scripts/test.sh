@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the optimised build, then the
-# sanitizer build (AddressSanitizer, UBSan, -funsigned-char).
+# sanitizer build (AddressSanitizer, UBSan, -funsigned-char), then each fuzz
+# target for a short while (KV_FUZZ_SECONDS, 20 by default; 0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -11,5 +12,10 @@ for preset in release sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+seconds=${KV_FUZZ_SECONDS:-20}
+if ((seconds > 0)); then
+  echo "=== fuzz, ${seconds} s per target"
+  KV_FUZZ_JOBS=$jobs bash fuzz/run.sh "$seconds"
+fi
 echo "=== package"
 bash scripts/package-test.sh

@@ -61,6 +61,7 @@ TEST(Interrupt, FirstCtrlCStopsTheSearchSecondQuits) {
       {
         InstallInterruptHandler();
         TCliHost host({}, false);
+        host.ClearMemo();  // a run starts
         EncFun::Searching = true;
         host.PumpEvents();
         if (!EncFun::Searching || InterruptRequested()) ::_exit(10);

@@ -538,7 +538,8 @@ TEST(CliInterrupt, CtrlCStopsTheSearchAndReportsTheResultHeld) {
   ASSERT_TRUE(pty.WaitFor("Trying ", 60)) << pty.Screen();
   ASSERT_EQ(::kill(child.Pid, SIGINT), 0);
   const int status = WaitCli(child, 30);
-  ASSERT_EQ(status, 0) << pty.Screen();
+  ASSERT_EQ(status, 3) << pty.Screen();
+  EXPECT_NE(pty.Screen().find("search stopped by Ctrl+C"), std::string::npos) << pty.Screen();
   const std::vector<json> lines = JsonLines(ReadFile(child.OutPath));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].at("stopped"), true);

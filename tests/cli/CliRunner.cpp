@@ -40,13 +40,22 @@ int DecodeStatus(int raw) {
   return -1;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err, std::size_t addressSpace = 0) {
+// Limits of the child: `addressSpace` bytes of address space (0: none) and
+// files of at most `fileSizeLimit` bytes (-1: none).
+pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err, std::size_t addressSpace = 0,
+            long long fileSizeLimit = -1) {
   std::vector<char*> argv = Argv(args);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (addressSpace != 0) {
       const rlimit limit{addressSpace, addressSpace};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (fileSizeLimit >= 0) {
+      // A write past the limit then fails with EFBIG instead of killing.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
@@ -78,6 +87,23 @@ TCliRun RunCliFrom(const std::vector<std::string>& args, const std::string& inpu
   int raw = 0;
   ::waitpid(pid, &raw, 0);
   return {DecodeStatus(raw), ReadFile(folder.File("out")), ReadFile(folder.File("err"))};
+}
+
+TCliRun RunCliWith(const std::vector<std::string>& args, const TCliFaults& faults, const std::string& input) {
+  const TTempFolder folder;
+  WriteFile(folder.File("in"), input);
+  const std::string outPath = faults.StdoutPath.empty() ? folder.File("out") : faults.StdoutPath;
+  const int in = ::open(folder.File("in").c_str(), O_RDONLY);
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open(folder.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = Spawn(args, in, out, err, 0, faults.FileSizeLimit);
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return {DecodeStatus(raw), faults.StdoutPath.empty() ? ReadFile(outPath) : std::string(),
+          ReadFile(folder.File("err"))};
 }
 
 TCliChild StartCli(const std::vector<std::string>& args, const std::string& folder, int stderrFd) {
@@ -169,9 +195,11 @@ TTempFolder::~TTempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::vector<std::string> TTempFolder::Names() const {
+std::vector<std::string> TTempFolder::Names() const { return NamesIn(path_); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(path_.c_str())) {
+  if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") names.push_back(name);

@@ -20,6 +20,13 @@ TCliRun RunCli(const std::vector<std::string>& args, const std::string& input = 
 // process's address space limited to `addressSpace` bytes (0: no limit).
 TCliRun RunCliFrom(const std::vector<std::string>& args, const std::string& inputPath, std::size_t addressSpace = 0);
 
+// Surroundings that fail on purpose, for RunCliWith.
+struct TCliFaults {
+  std::string StdoutPath;          // standard output goes here (e.g. /dev/full); "" collects it
+  long long FileSizeLimit = -1;    // the child's largest file in bytes (RLIMIT_FSIZE); -1: none
+};
+TCliRun RunCliWith(const std::vector<std::string>& args, const TCliFaults& faults, const std::string& input = {});
+
 // A started child whose standard output and error go to files; for tests
 // that signal the tool while it works.
 struct TCliChild {
@@ -68,6 +75,9 @@ class TTempFolder {
  private:
   std::string path_;
 };
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> NamesIn(const std::string& folder);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);

@@ -10,7 +10,7 @@ target_link_libraries(kv_options_local PUBLIC ${KV_OPTIONS_LIBS} PRIVATE kv_warn
 # F1 in the panel test finds the help beside the test program.
 configure_file(${KV_HELP_FILE} ${CMAKE_CURRENT_BINARY_DIR}/tst_options_panel.html COPYONLY)
 
-foreach(name options_panel settings printing)
+foreach(name options_panel settings settings_hostile printing)
   add_executable(tst_${name} ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp)
   target_link_libraries(tst_${name} PRIVATE kv_options_local Qt6::Test kv_warnings)
   target_compile_definitions(tst_${name} PRIVATE KV_HELP_FILE="${KV_HELP_FILE}")

@@ -1,0 +1,37 @@
+// The recogniser on arbitrary bytes. Checks what a caller relies on: the
+// candidates' chains reproduce their outputs, a reading without conversion is
+// the input as it came, and at most five distinct candidates come back. (With
+// any verdict but Apply the candidates are only suggestions: the first may
+// well be a conversion.)
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "Recog.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kvfuzz::PrintInput(data, size);
+  // The built-in word list: a fuzz run must not depend on what is installed.
+  static kvrecog::Recogniser recogniser("");
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const kvrecog::Result result = recogniser.Recognise(bytes);
+
+  KV_FUZZ_CHECK(result.candidates.size() <= 5);
+  // Negative when the text as it stands goes first although a conversion
+  // scores higher; never NaN.
+  KV_FUZZ_CHECK(!std::isnan(result.margin));
+  KV_FUZZ_CHECK((result.verdict == kvrecog::Verdict::Apply) == result.reason.empty());
+  if (result.verdict == kvrecog::Verdict::Apply) KV_FUZZ_CHECK(!result.candidates.empty());
+  for (std::size_t i = 0; i < result.candidates.size(); ++i) {
+    const kvrecog::Candidate& c = result.candidates[i];
+    KV_FUZZ_CHECK(!std::isnan(c.score));
+    KV_FUZZ_CHECK(c.dictionary >= 0 && c.dictionary <= 1);
+    for (std::size_t j = 0; j < i; ++j) KV_FUZZ_CHECK(result.candidates[j].output != c.output);
+    if (c.chain.empty()) KV_FUZZ_CHECK(c.text == bytes);
+    std::string out;
+    if (kvrecog::ApplyChain(bytes, c.chain, out)) KV_FUZZ_CHECK(out == c.output);
+  }
+  return 0;
+}
