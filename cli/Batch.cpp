@@ -94,8 +94,8 @@ std::vector<TInputFile> ExpandInputs(const TCliOptions& options, std::size_t& fa
 bool MakeBackup(const std::string& path, const std::string& backup, std::string& error) {
   std::error_code ec;
   fs::remove(backup, ec);
-  if (::link(path.c_str(), backup.c_str()) == 0) return true;
-  // No hard links here (another file system, or none at all): copy.
+  // A copy, not a hard link: a file with other links is rewritten where it
+  // is, which would change a linked backup too.
   if (fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec)) return true;
   error = "cannot keep a backup of " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message();
   return false;

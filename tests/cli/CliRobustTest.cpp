@@ -3,6 +3,7 @@
 // hostile inputs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -177,7 +178,13 @@ TEST(CliReadFaults, EachGivesOneLineNamingTheFileAndWritesNothing) {
       args.insert(args.end(), {c.Path, "-o", folder.File("out.txt")});
       if (command[0] == "detect") args.resize(2);
       const TCliRun run = RunCli(args);
-      ExpectOneErrorLine(run, "cannot read '" + c.Path + "': " + c.Reason);
+      // The file's name and the reason, in whichever words the command uses
+      // ("cannot read 'x': Is a directory", "'x' is a directory").
+      ExpectOneErrorLine(run, "'" + c.Path + "'");
+      std::string lower = run.Err, reason = c.Reason;
+      for (std::string* s : {&lower, &reason})
+        for (char& ch : *s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_NE(lower.find(reason), std::string::npos) << run.Err;
       EXPECT_FALSE(Exists(folder.File("out.txt")));
     }
   }
