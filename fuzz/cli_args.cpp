@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KV_FUZZ_CHECK(e.find('\n') == e.size() - 1);
   }
   if (status != -1) return 0;
-  KV_FUZZ_CHECK(!options.Inputs.empty());
+  KV_FUZZ_CHECK(options.Command == KvCli::TCommand::List || !options.Inputs.empty());
   KV_FUZZ_CHECK(options.Detection.Depth >= 1 && options.Detection.Depth <= 10);
   KV_FUZZ_CHECK(options.Detection.Grade >= 0 && options.Detection.Grade <= 4);
   KV_FUZZ_CHECK(EncFun::IsCode(options.RecodeFrom));

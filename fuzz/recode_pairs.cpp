@@ -62,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : original) {
       const auto b = static_cast<std::uint8_t>(c);
       const char32_t ch = kvrecog::CodePageChar(from, b);
-      const int expected = ch == 0 ? -1 : kvrecog::CodePageByte(to, ch);
+      // Bytes a code page leaves undefined stand for the C1 controls of
+      // their numbers; the table places those as it must to stay a permutation.
+      const bool defined = ch != 0 && !(ch >= 0x80 && ch < 0xA0);
+      const int expected = defined ? kvrecog::CodePageByte(to, ch) : -1;
       if (expected >= 0) KV_FUZZ_CHECK(standard[b] == expected);
       if (b < 0x80) KV_FUZZ_CHECK(standard[b] == b);
     }
