@@ -22,7 +22,8 @@ struct ReverseMaps {
         if (u != 0 && of[u] == 0) of[u] = static_cast<std::uint8_t>(0x80 + i);
       }
       for (int i = 0; i < 128; ++i) {
-        if (data::kCodePageChars[code][i] == 0 && of[0x80 + i] == 0) of[0x80 + i] = static_cast<std::uint8_t>(0x80 + i);
+        const auto c1 = static_cast<std::size_t>(0x80 + i);  // the C1 control an undefined byte stands for
+        if (data::kCodePageChars[code][i] == 0 && of[c1] == 0) of[c1] = static_cast<std::uint8_t>(c1);
       }
     }
   }
@@ -35,38 +36,49 @@ const ReverseMaps& Reverse() {
 
 }  // namespace
 
+namespace {
+
+// The length of the strict UTF-8 sequence that starts at p[i] (lead byte at
+// least 0x80), with its code point in `c`; 0 when it is malformed (overlong,
+// a surrogate, past U+10FFFF, cut short).
+std::size_t SequenceAt(const std::uint8_t* p, std::size_t n, std::size_t i, char32_t& c) {
+  const std::uint8_t b = p[i];
+  std::size_t extra = 0;
+  char32_t min = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    extra = 1; c = b & 0x1Fu; min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    extra = 2; c = b & 0x0Fu; min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    extra = 3; c = b & 0x07u; min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + extra >= n) return 0;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const std::uint8_t t = p[i + k];
+    if ((t & 0xC0u) != 0x80u) return 0;
+    c = (c << 6) | (t & 0x3Fu);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return extra + 1;
+}
+
+}  // namespace
+
 bool DecodeUtf8(std::string_view bytes, std::vector<char32_t>& out) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint8_t b = p[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out.push_back(p[i++]);
       continue;
     }
-    int extra;
-    char32_t c;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1; c = b & 0x1Fu; min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2; c = b & 0x0Fu; min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3; c = b & 0x07u; min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= n) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const std::uint8_t t = p[i + static_cast<std::size_t>(k)];
-      if ((t & 0xC0u) != 0x80u) return false;
-      c = (c << 6) | (t & 0x3Fu);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    char32_t c = 0;
+    const std::size_t length = SequenceAt(p, n, i, c);
+    if (length == 0) return false;
     out.push_back(c);
-    i += static_cast<std::size_t>(extra) + 1;
+    i += length;
   }
   return true;
 }
@@ -76,43 +88,24 @@ Utf8Counts DecodeUtf8Lenient(std::string_view bytes, std::vector<char32_t>& out)
   const std::size_t n = bytes.size();
   Utf8Counts counts;
   bool inBad = false;
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint8_t b = p[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out.push_back(p[i++]);
       inBad = false;
       continue;
     }
-    std::size_t extra = 0;
     char32_t c = 0;
-    char32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1; c = b & 0x1Fu; min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2; c = b & 0x0Fu; min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3; c = b & 0x07u; min = 0x10000;
-    }
-    bool ok = extra != 0 && i + extra < n;
-    for (std::size_t k = 1; ok && k <= extra; ++k) {
-      const std::uint8_t t = p[i + k];
-      ok = (t & 0xC0u) == 0x80u;
-      c = (c << 6) | (t & 0x3Fu);
-    }
-    ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-    if (ok) {
+    if (const std::size_t length = SequenceAt(p, n, i, c); length != 0) {
       out.push_back(c);
       ++counts.multibyte;
-      i += extra + 1;
+      i += length;
       inBad = false;
       continue;
     }
     // One byte at a time: the next may start a valid sequence.
     if (!inBad) ++counts.invalid;
     inBad = true;
-    out.push_back(0xDC00 + b);
+    out.push_back(0xDC00 + p[i]);
     ++i;
   }
   return counts;
