@@ -98,6 +98,10 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   Q_OBJECT
  public:
   static constexpr int kToolbarHeight = 29;
+  // The largest file Load takes, in bytes. The editor holds the whole text
+  // and every view and recoding works on all of it; a larger file is refused
+  // with a message that names kvadrelot-cli, which converts block by block.
+  static constexpr qint64 kLoadLimit = qint64{16} << 20;
 
   explicit TDecForm(QWidget* parent = nullptr);
   ~TDecForm() override;

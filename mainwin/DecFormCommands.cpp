@@ -131,10 +131,38 @@ QString TDecForm::ReplacedMessage(const QString& done, int replaced) const {
                     .arg(replaced);
 }
 
+namespace {
+
+QString MiBText(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
+}  // namespace
+
 std::optional<std::string> TDecForm::ReadFile(const QString& fileName) {
   QFile file(fileName);
   QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  qint64 tooLarge = -1;  // the size of a file over the limit; 0 when a device or a pipe gave more
+  if (file.open(QIODevice::ReadOnly)) {
+    if (!file.isSequential() && file.size() > kLoadLimit) {
+      tooLarge = file.size();
+    } else {
+      // A device or a pipe tells no size (and /dev/zero never ends): one
+      // byte past the limit is read at most.
+      bytes = file.read(kLoadLimit + 1);
+      if (bytes.size() > kLoadLimit) tooLarge = file.isSequential() ? 0 : file.size();
+    }
+  }
+  if (tooLarge >= 0) {
+    const QString name = QDir::toNativeSeparators(fileName);
+    const QString limit = MiBText(kLoadLimit);
+    const QString first =
+        tooLarge > 0 ? QStringLiteral("Файл %1 слишком велик для окна: %2 МБ, а окно открывает файлы до %3 МБ.")
+                           .arg(name, MiBText(tooLarge), limit)
+                     : QStringLiteral("Файл %1 слишком велик для окна: оно открывает файлы до %2 МБ.").arg(name, limit);
+    Dialogs().ShowError(this, first + QStringLiteral("\nБольшие файлы восстанавливает kvadrelot-cli по частям, "
+                                                     "например:\nkvadrelot-cli decode \"%1\" -o восстановленный.txt")
+                                          .arg(name));
+    return std::nullopt;
+  }
   if (!file.isOpen() || file.error() != QFileDevice::NoError) {
     Dialogs().ShowError(this, QStringLiteral("Не удалось прочитать файл %1:\n%2")
                                   .arg(QDir::toNativeSeparators(fileName), FileErrorText(file)));
@@ -159,6 +187,9 @@ void TDecForm::LoadAndImport(const QString& fileName) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FLineBreak = LineBreakOf(*bytes);
   ShowFileStatus(FCurFileName, QStringLiteral(" загружен."));
+  // A big file takes seconds to recognise and show: its name is on screen
+  // meanwhile, under the wait cursor.
+  StatBar->repaint();
   // The file's text goes into the editor once, already imported.
   ImportBytes(std::move(*bytes));
   QApplication::restoreOverrideCursor();
@@ -203,15 +234,25 @@ void TDecForm::Save1Click() {
   // commit(), and QSaveFile then loses the error.
   QSaveFile file(name);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-  if (ok) ok = file.write(out.data(), static_cast<qint64>(out.size())) == static_cast<qint64>(out.size());
+  // A write that runs out of room stops short without an error; the next
+  // one then fails with the system's reason.
+  for (std::size_t done = 0; ok && done < out.size();) {
+    const qint64 n = file.write(out.data() + done, static_cast<qint64>(out.size() - done));
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  QString reason;
   if (ok) {
     ok = file.commit();
-  } else if (file.isOpen()) {
-    file.cancelWriting();
+    if (!ok) reason = FileErrorText(file);
+  } else {
+    // The system's reason first: cancelling puts its own in its place.
+    reason = FileErrorText(file);
+    if (file.isOpen()) file.cancelWriting();
   }
   if (!ok) {
-    Dialogs().ShowError(this, QStringLiteral("Не удалось сохранить файл %1:\n%2")
-                                  .arg(QDir::toNativeSeparators(name), FileErrorText(file)));
+    Dialogs().ShowError(this,
+                        QStringLiteral("Не удалось сохранить файл %1:\n%2").arg(QDir::toNativeSeparators(name), reason));
     return;
   }
   ShowFileStatus(FCurFileName, QStringLiteral(" сохранен."));

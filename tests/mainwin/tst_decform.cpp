@@ -19,14 +19,14 @@
 #include <QUrl>
 #include <QDropEvent>
 #include <QMimeData>
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 #include "Cp1251.h"
 #include "DecForm.h"
 #include "RecentFiles.h"
 #include "Dialogs.h"
 #include "EditorText.h"
+#include "FileFaults.h"
 #include "OptionsPanel.h"
 
 using EncFun::TEncCode;
@@ -461,43 +461,70 @@ class TestDecForm : public QObject {
     QCOMPARE(Form().FCurFileName, FDialogs->OpenName);
   }
 
+  // A save that cannot finish leaves the file as it was and no temporary
+  // file beside it, and says why.
   void saveFailureLeavesFileAsItWas_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("fileSizeLimit");
-    QTest::newRow("write fails (file size limit)") << QStringLiteral("existing.txt") << true;
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("disk fills part-way") << QStringLiteral("disk/existing.txt") << true;
     QTest::newRow("folder missing") << QStringLiteral("no/such/folder.txt") << false;
   }
   void saveFailureLeavesFileAsItWas() {
     QFETCH(QString, name);
-    QFETCH(bool, fileSizeLimit);
+    QFETCH(bool, fullDisk);
     const QString path = FDir.filePath(name);
-    if (!fileSizeLimit) QVERIFY(!QFile::exists(path));
-    else WriteAll(path, "old contents\r\n");
-    const QStringList before = QDir(FDir.path()).entryList(QDir::Files);
-    Form().Editor->setPlainText(kRussian);
+    const QString folder = QFileInfo(path).path();
+    std::optional<TFullDisk> disk;
+    if (fullDisk) {
+      QVERIFY(QDir().mkpath(folder));
+      disk.emplace(folder, 16 * 1024);
+      WriteAll(path, "old contents\r\n");
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    // Several times the room left, so that the write starts and then fails.
+    Form().Editor->setPlainText(kRussian.repeated(200));
     Form().ShowStatus(QStringLiteral("before"));
     FDialogs->SaveName = path;
-
-    rlimit saved{};
-    if (fileSizeLimit) {
-      // Root ignores permissions; a file size limit fails the write for anyone.
-      std::signal(SIGXFSZ, SIG_IGN);
-      QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-      rlimit tiny = saved;
-      tiny.rlim_cur = 8;
-      QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    }
     Form().Save1Click();
-    if (fileSizeLimit) QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
 
     QCOMPARE(FDialogs->Errors.size(), 1);
-    QVERIFY2(FDialogs->Errors[0].contains(QDir::toNativeSeparators(path)), qPrintable(FDialogs->Errors[0]));
-    if (fileSizeLimit) QCOMPARE(ReadAll(path), QByteArray("old contents\r\n"));
-    else QVERIFY(!QFile::exists(path));
-    QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), before);  // no temporary file left
+    const QString& error = FDialogs->Errors[0];
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    if (fullDisk) {
+      const QString reason = disk->Mounted() ? QStringLiteral("на диске не осталось места")
+                                             : QStringLiteral("файл слишком велик");
+      QVERIFY2(error.endsWith(reason), qPrintable(error));
+      QCOMPARE(ReadAll(path), QByteArray("old contents\r\n"));
+    } else {
+      QVERIFY(!QFile::exists(path));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);  // no temporary file left
     QCOMPARE(Status(3), QStringLiteral("before"));
     QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));
     QCOMPARE(Form().FCurFileName, path);
+  }
+
+  // A file the user may not read (root too: its file-system powers are set
+  // aside) gives one message with the reason, and the editor keeps its text.
+  // A missing file and a folder are the other reading faults, tested above
+  // and with the window's Russian reasons.
+  void unreadableFileGivesOneMessage() {
+    const QString path = FDir.filePath(QStringLiteral("locked.txt"));
+    WriteAll(path, "locked");
+    QVERIFY(QFile::setPermissions(path, {}));
+    // The folder is open to others, so that only the file's own permissions count.
+    QVERIFY(QFile::setPermissions(FDir.path(), QFile::permissions(FDir.path()) | QFile::ExeOther));
+    Form().Editor->setPlainText(QStringLiteral("kept"));
+    FDialogs->OpenName = path;
+    {
+      const TPermissionsApply asUser;
+      Form().Load1Click();
+    }
+    QCOMPARE(FDialogs->Errors.size(), 1);
+    const QString& error = FDialogs->Errors[0];
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.endsWith(QStringLiteral("нет доступа")),
+             qPrintable(error));
+    QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("kept"));
   }
 
   void loadOfLargeFile() {
@@ -522,6 +549,44 @@ class TestDecForm : public QObject {
     Form().Save1Click();
     QCOMPARE(QFileInfo(out).size(), big.size());
     QCOMPARE(ReadAll(out), big);
+  }
+
+  // A file over the window's limit is refused at once, without reading it
+  // (a sparse file of a gigabyte takes no room), with one message naming its
+  // size, the limit and kvadrelot-cli; a device that never ends is read only
+  // up to the limit.
+  void loadOfHugeFileIsRefused_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("sizeText");
+    QTest::newRow("1 GiB") << QStringLiteral("huge.txt") << (qint64{1} << 30) << QStringLiteral(": 1024 МБ,");
+    QTest::newRow("200 MB") << QStringLiteral("big.txt") << qint64{200'000'000} << QStringLiteral(": 191 МБ,");
+    QTest::newRow("one byte over") << QStringLiteral("over.txt") << TDecForm::kLoadLimit + 1
+                                   << QStringLiteral(": 17 МБ,");
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero") << qint64{0} << QStringLiteral(": оно");
+  }
+  void loadOfHugeFileIsRefused() {
+    QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(QString, sizeText);
+    if (size > 0) {
+      path = FDir.filePath(path);
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.resize(size));
+    }
+    Form().Editor->setPlainText(QStringLiteral("kept"));
+    FDialogs->OpenName = path;
+    Form().Load1Click();
+    QCOMPARE(FDialogs->Errors.size(), 1);
+    const QString& error = FDialogs->Errors[0];
+    QVERIFY2(error.startsWith(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) +
+                              QStringLiteral(" слишком велик для окна") + sizeText),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("до 16 МБ")) && error.contains(QStringLiteral("kvadrelot-cli decode")),
+             qPrintable(error));
+    QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));
   }
 
   // ---------------------------------------------------------- run guard

@@ -5,46 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "FileFaults.h"
 #include "Settings.h"
 
 namespace {
-
-// Makes writes of more than `room` bytes fail part-way for as long as it
-// lives: the folder becomes a small tmpfs where this process may mount one;
-// else the process's file size limit is lowered (EFBIG instead of SIGXFSZ).
-class TFullDisk {
- public:
-  TFullDisk(const QString& folder, std::size_t room) : folder_(folder) {
-    const QByteArray options = "size=" + QByteArray::number(static_cast<qulonglong>(room));
-    mounted_ = ::mount("kvfull", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
-    if (!mounted_) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      ::getrlimit(RLIMIT_FSIZE, &old_);
-      const rlimit limit{static_cast<rlim_t>(room), old_.rlim_max};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-  }
-  ~TFullDisk() {
-    if (mounted_) {
-      for (const QString& name : QDir(folder_).entryList(QDir::Files | QDir::Hidden)) QFile::remove(folder_ + u'/' + name);
-      ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
-    } else {
-      ::setrlimit(RLIMIT_FSIZE, &old_);
-    }
-  }
-  TFullDisk(const TFullDisk&) = delete;
-  TFullDisk& operator=(const TFullDisk&) = delete;
-
- private:
-  QString folder_;
-  bool mounted_ = false;
-  rlimit old_{};
-};
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
