@@ -161,6 +161,7 @@ bool TInputStream::Open(const std::string& name, std::string& error) {
     fd_ = -1;
     err = EISDIR;
   }
+  if (fd_ >= 0 && S_ISREG(st.st_mode) && st.st_size > 0) fileSize_ = static_cast<std::size_t>(st.st_size);
   if (fd_ < 0) error = "cannot read " + Quoted(name) + ": " + Reason(err);
   return fd_ >= 0;
 }
@@ -197,10 +198,14 @@ bool ReadInput(const std::string& name, std::string& data, std::string& error) {
   const std::string shown = name == "-" ? "standard input" : Quoted(name);
   const std::string tooLarge = shown + " is too large to hold in memory (over " + MiB(limit) + ")";
   data.clear();
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
   try {
+    // A file's text in one allocation: grown by doubling, a big one would
+    // take up to three times its size while it is moved.
+    if (input.FileSize() > 0 && input.FileSize() <= limit) data.reserve(input.FileSize() + kBlock);
     bool end = false;
     while (!end) {
-      if (!input.Read(data, std::size_t{1} << 20, end, error)) return false;
+      if (!input.Read(data, kBlock, end, error)) return false;
       if (data.size() > limit) {
         data = std::string();
         error = tooLarge;

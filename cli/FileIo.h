@@ -29,10 +29,13 @@ class TInputStream {
   // Appends up to `most` bytes to `data`; fewer only at the end of the
   // input, which sets `end`. False with `error` set when reading fails.
   bool Read(std::string& data, std::size_t most, bool& end, std::string& error);
+  // The size of a regular file as it was opened; 0 for anything else.
+  std::size_t FileSize() const { return fileSize_; }
 
  private:
   std::string name_;
   int fd_ = -1;
+  std::size_t fileSize_ = 0;
 };
 
 // An output written piece by piece. A regular file is written to a temporary

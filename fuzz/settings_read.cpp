@@ -85,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A settings file may hold values of any type, pixmaps among them, which
   // only a GUI application can make: the program reads them in one too.
   static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The reader checks a file's form on a copy in a temporary folder, which
+  // it writes and flushes: on a disk each input would wait for the flush.
+  static const bool memoryTemp = QDir(QStringLiteral("/dev/shm")).exists() && qputenv("TMPDIR", "/dev/shm");
+  static_cast<void>(memoryTemp);
   static QGuiApplication app(argc, argv);
   static_cast<void>(offscreen);
   // Memory-backed where there is such a folder: a file per input is written.
