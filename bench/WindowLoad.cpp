@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,6 +39,15 @@ class TBenchDialogs : public TDialogs {
   QString ClipboardText() override { return {}; }
   void SetClipboardText(const QString&) override {}
 };
+
+// CPU time of the process so far, in milliseconds: on a shared machine it
+// says more than the wall time.
+long long CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
 
 double PeakMiB() {
   rusage usage{};
@@ -65,7 +75,7 @@ int main(int argc, char** argv) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return 1;
     for (qint64 written = 0; written < size; written += static_cast<qint64>(koi.size()))
-      file.write(koi.data(), static_cast<qint64>(koi.size()));
+      file.write(koi.data(), std::min(static_cast<qint64>(koi.size()), size - written));
   }
   const double before = PeakMiB();
 
@@ -81,9 +91,11 @@ int main(int argc, char** argv) {
   answers->OpenName = path;
   QElapsedTimer timer;
   timer.start();
+  long long cpu = CpuMs();
   form.Load1Click();
   QApplication::processEvents();
   const qint64 loadMs = timer.elapsed();
+  const long long loadCpu = CpuMs() - cpu;
   const double afterLoad = PeakMiB();
   if (!answers->Error.isEmpty()) {
     std::printf("%4d MiB: refused in %lld ms: %s\n", std::atoi(argv[1]), static_cast<long long>(loadMs),
@@ -91,11 +103,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   timer.restart();
+  cpu = CpuMs();
   form.EncBtnClick(form.KoiBtn);
   QApplication::processEvents();
   const qint64 viewMs = timer.elapsed();
-  std::printf("%4d MiB: Load %6lld ms, peak %6.0f MiB; KOI view %6lld ms, peak %6.0f MiB (before: %.0f MiB)\n",
-              std::atoi(argv[1]), static_cast<long long>(loadMs), afterLoad, static_cast<long long>(viewMs),
-              PeakMiB(), before);
+  const long long viewCpu = CpuMs() - cpu;
+  std::printf("%4d MiB: Load %6lld ms (CPU %lld ms), peak %6.0f MiB; KOI view %6lld ms (CPU %lld ms), peak %6.0f MiB "
+              "(before: %.0f MiB)\n",
+              std::atoi(argv[1]), static_cast<long long>(loadMs), loadCpu, afterLoad, static_cast<long long>(viewMs),
+              viewCpu, PeakMiB(), before);
   return 0;
 }

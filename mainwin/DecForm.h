@@ -101,7 +101,7 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // The largest file Load takes, in bytes. The editor holds the whole text
   // and every view and recoding works on all of it; a larger file is refused
   // with a message that names kvadrelot-cli, which converts block by block.
-  static constexpr qint64 kLoadLimit = qint64{16} << 20;
+  static constexpr qint64 kLoadLimit = qint64{8} << 20;
 
   explicit TDecForm(QWidget* parent = nullptr);
   ~TDecForm() override;

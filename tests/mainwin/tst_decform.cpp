@@ -528,11 +528,12 @@ class TestDecForm : public QObject {
   }
 
   void loadOfLargeFile() {
-    // 10 MB of lines; autodetect on works on the first 200 words only.
+    // Nearly as much as the window loads, in lines; autodetect on works on
+    // the first 200 words only.
     const QByteArray line = QByteArray(Recoded(Win(QStringLiteral("Дети бегали по дорожкам, а мы сидели у пруда.")),
                                                'A', 'C').c_str()) + "\r\n";
     QByteArray big;
-    while (big.size() < 10 * 1024 * 1024) big += line;
+    while (big.size() + line.size() <= TDecForm::kLoadLimit) big += line;
     const QString in = FDir.filePath(QStringLiteral("big.txt"));
     const QString out = FDir.filePath(QStringLiteral("big-out.txt"));
     WriteAll(in, big);
@@ -562,7 +563,7 @@ class TestDecForm : public QObject {
     QTest::newRow("1 GiB") << QStringLiteral("huge.txt") << (qint64{1} << 30) << QStringLiteral(": 1024 МБ,");
     QTest::newRow("200 MB") << QStringLiteral("big.txt") << qint64{200'000'000} << QStringLiteral(": 191 МБ,");
     QTest::newRow("one byte over") << QStringLiteral("over.txt") << TDecForm::kLoadLimit + 1
-                                   << QStringLiteral(": 17 МБ,");
+                                   << QStringLiteral(": 9 МБ,");
     QTest::newRow("endless device") << QStringLiteral("/dev/zero") << qint64{0} << QStringLiteral(": оно");
   }
   void loadOfHugeFileIsRefused() {
@@ -583,7 +584,7 @@ class TestDecForm : public QObject {
     QVERIFY2(error.startsWith(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) +
                               QStringLiteral(" слишком велик для окна") + sizeText),
              qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("до 16 МБ")) && error.contains(QStringLiteral("kvadrelot-cli decode")),
+    QVERIFY2(error.contains(QStringLiteral("до 8 МБ")) && error.contains(QStringLiteral("kvadrelot-cli decode")),
              qPrintable(error));
     QCOMPARE(Form().Editor->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(Form().windowTitle(), QStringLiteral("Kvadrelot"));
