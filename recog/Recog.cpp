@@ -199,26 +199,45 @@ bool IsWesternEuropeanText(const std::vector<char32_t>& text) {
       [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || latinHigh(c); });
 }
 
+// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
+bool IsPunctuation1251(std::uint8_t b) {
+  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
+         b == 0x97 || b == 0x85;
+}
+
+// The signs that stand around words or alone: those above, № and the bullet •.
+bool IsWordSign1251(std::uint8_t b) { return IsPunctuation1251(b) || b == 0xB9 || b == 0x95; }
+
 // Nearly every word is written in the Ukrainian alphabet and normally cased,
-// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё.
+// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
+// word (« » — № • …) are no part of it, a sign alone is no word, and the
+// apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
 bool IsUkrainian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, marked = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  constexpr std::uint8_t kApostrophe = 0x92;
   while (i < bytes.size()) {
     if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    const std::size_t start = i;
+    std::size_t end = i;
+    while (end < bytes.size() && p[end] >= 0x80) ++end;
+    std::size_t start = i;
+    i = end;
+    while (start < end && IsWordSign1251(p[start])) ++start;
+    while (end > start && IsWordSign1251(p[end - 1])) --end;
+    if (start == end) continue;
     bool letters = true, ukr = false;
     bool restUpper = true, restLower = true;
-    for (; i < bytes.size() && p[i] >= 0x80; ++i) {
-      if (IsRussianOnly(p[i])) return false;
-      letters = letters && (IsRussianLetter(p[i]) || IsUkrainianOnly(p[i]));
-      ukr = ukr || IsUkrainianOnly(p[i]);
-      if (i > start) {
-        restUpper = restUpper && IsUpper1251(p[i]);
-        restLower = restLower && !IsUpper1251(p[i]);
+    for (std::size_t k = start; k < end; ++k) {
+      if (IsRussianOnly(p[k])) return false;
+      if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
+      letters = letters && IsCyrillic1251(p[k]);
+      ukr = ukr || IsUkrainianOnly(p[k]);
+      if (k > start) {
+        restUpper = restUpper && IsUpper1251(p[k]);
+        restLower = restLower && !IsUpper1251(p[k]);
       }
     }
     ++words;
@@ -230,11 +249,6 @@ bool IsUkrainian1251(std::string_view bytes) {
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
 }
 
-// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
-bool IsPunctuation1251(std::uint8_t b) {
-  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
-         b == 0x97 || b == 0x85;
-}
 
 // а е и о у ъ ю я: the vowels of Bulgarian, small letters.
 bool IsVowel1251(std::uint8_t b) {

@@ -172,6 +172,10 @@ const ReadableCase kReadable[] = {
     {"byte-order mark before English", "\uFEFFHello", 'U'},
     {"emoji beside Russian", "Привет 😊", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
+    {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
+     "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
+     "область пам’яті",
+     'A'},
     {"Ukrainian, UTF-8", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'U'},
     {"Bulgarian, Windows-1251", "Това е програма, която показва списък на процесите и ви позволява да спрете всеки от тях.", 'A'},
     {"Bulgarian with -ът, Windows-1251", "Файлът ще бъде изтрит след рестартирането на системата.", 'A'},
