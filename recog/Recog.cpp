@@ -265,10 +265,10 @@ bool IsBulgarianWord(std::string_view folded) {
 }
 
 // Nearly every word is written in the Russian alphabet and normally cased,
-// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and a
-// tenth of the words hold ъ before another letter (със, към, -ът) or are
-// words that only Bulgarian has (е, се, че, това). Russian writes ъ inside
-// a word once in hundreds of words.
+// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and one
+// word in forty or more holds ъ before another letter (със, към, -ът) or is
+// a word that only Bulgarian has (е, се, че, това). Russian writes ъ inside
+// a word once in hundreds of words, and its ы э ё rule the rest out.
 bool IsBulgarian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, capitals = 0, marked = 0, letterCount = 0, vowels = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -313,7 +313,7 @@ bool IsBulgarian1251(std::string_view bytes) {
   }
   // Capitals of KOI8-R read as Windows-1251 look much the same (З as ъ), but
   // their vowels are mostly consonants: Bulgarian has two vowels in five letters.
-  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked * 10 >= words &&
+  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked > 0 && marked * 40 >= words &&
          vowels * 10 >= letterCount * 3;
 }
 
