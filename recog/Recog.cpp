@@ -126,6 +126,23 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
+// Whether `b` reads as `a` but for signs standing alone between spaces that
+// became letters.
+bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  const auto* x = reinterpret_cast<const std::uint8_t*>(a.data());
+  const auto* y = reinterpret_cast<const std::uint8_t*>(b.data());
+  const auto blank = [&](std::size_t i) {
+    return i >= a.size() || x[i] == ' ' || x[i] == '\n' || x[i] == '\r' || x[i] == '\t';
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (x[i] == y[i]) continue;
+    const bool alone = (i == 0 || blank(i - 1)) && blank(i + 1);
+    if (!alone || IsCyrillic1251(x[i]) || x[i] < 0x80 || !IsCyrillic1251(y[i])) return false;
+  }
+  return true;
+}
+
 // Whether case-folded letters hold two different ones.
 bool HasTwoLetters(std::string_view letters) {
   return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
@@ -703,8 +720,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool sameLetters = bestLetters == FoldedLetters(atStanding->c.output);
   // The text as it stands also wins when it reads as Russian and the best
   // conversion is not clearly ahead of it.
+  // Nor does one that only turns signs standing alone in valid UTF-8 into
+  // one-letter words ("» → и" as "И → и"): signs are what such text holds.
   const bool bestIsStanding =
       best.s == standing ||
+      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
                          (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));

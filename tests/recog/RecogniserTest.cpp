@@ -171,6 +171,8 @@ const ReadableCase kReadable[] = {
     {"byte-order mark before Russian", "\uFEFFПривет, мир", 'U'},
     {"byte-order mark before English", "\uFEFFHello", 'U'},
     {"emoji beside Russian", "Привет 😊", 'U'},
+    {"signs alone beside Russian, UTF-8", "» → инструментами APT, и в", 'U'},
+    {"ellipsis alone after Russian, UTF-8", "отозван ñ ł ß использую …", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
