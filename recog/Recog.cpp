@@ -126,19 +126,33 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
-// Whether `b` reads as `a` but for signs standing alone between spaces that
-// became letters.
+// Whether the character at i stands alone between spaces or line ends.
+bool StandsAlone(std::string_view text, std::size_t i) {
+  const auto blank = [&](std::size_t k) {
+    return k >= text.size() || text[k] == ' ' || text[k] == '\n' || text[k] == '\r' || text[k] == '\t';
+  };
+  return (i == 0 || blank(i - 1)) && blank(i + 1);
+}
+
+// Whether `b` reads as `a` but for signs standing alone that became letters.
 bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a == b) return false;
-  const auto* x = reinterpret_cast<const std::uint8_t*>(a.data());
-  const auto* y = reinterpret_cast<const std::uint8_t*>(b.data());
-  const auto blank = [&](std::size_t i) {
-    return i >= a.size() || x[i] == ' ' || x[i] == '\n' || x[i] == '\r' || x[i] == '\t';
-  };
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (x[i] == y[i]) continue;
-    const bool alone = (i == 0 || blank(i - 1)) && blank(i + 1);
-    if (!alone || IsCyrillic1251(x[i]) || x[i] < 0x80 || !IsCyrillic1251(y[i])) return false;
+    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
+    if (x == y) continue;
+    if (!StandsAlone(a, i) || IsCyrillic1251(x) || x < 0x80 || !IsCyrillic1251(y)) return false;
+  }
+  return true;
+}
+
+// Whether `a` and `b` hold the same letters in the same places and differ
+// in signs only, or where a sign standing alone is a letter in the other.
+bool SignsOnlyApart(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
+    if (x == y || (!IsCyrillic1251(x) && !IsCyrillic1251(y))) continue;
+    if (!StandsAlone(a, i) || (IsCyrillic1251(x) && IsCyrillic1251(y))) return false;
   }
   return true;
 }
@@ -693,6 +707,16 @@ Result Recogniser::Recognise(std::string_view bytes) {
     if (a.c.score != b.c.score) return a.c.score > b.c.score;
     return a.c.conversions < b.c.conversions;
   });
+  // Readings with the same letters that differ in signs alone are told
+  // apart by a model that knows signs poorly: the shortest chain among them
+  // leads ("» № — нижнего" rather than "» ‚ › нижнего" after three more steps).
+  for (std::size_t i = ranked.size(); i-- > 1;) {
+    if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output)) {
+      std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                  ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      i = ranked.size();
+    }
+  }
   auto atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
   if (atStanding == ranked.end()) {
     ranked.push_back({materialise(*standing), standing});

@@ -267,6 +267,23 @@ TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   }
 }
 
+// Chains that differ from the right one in signs alone read the same
+// letters; the sign model must not pick a longer one for its signs.
+TEST(Recogniser, SignsStandingAloneComeBackFromMojibake) {
+  const struct {
+    const char* text;
+    char code;
+  } cases[] = {
+      {"» № — нижнего колонтитула", 'B'},
+      {"Обе стороны — « » — выбраны", 'B'},
+  };
+  for (const auto& c : cases) {
+    const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(c.text, c.code));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << c.text << ": " << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, c.text) << Describe(r);
+  }
+}
+
 TEST(Recogniser, Utf8WithAFewBadBytesIsStillUtf8AndKeepsThem) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы.";
   const std::string cut = text.substr(0, text.size() - 2);  // "ы" cut in half, then the full stop dropped
