@@ -19,6 +19,9 @@ constexpr std::size_t kMaxAnalysed = 16384;
 constexpr std::size_t kLookupBudget = 600000;
 constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
+// Multibyte sequences from which a layer of UTF-8 read as a code page is
+// taken for mojibake even when its few words say little.
+constexpr std::size_t kMojibakeSequences = 3;
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.
@@ -591,6 +594,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     b.prefix = std::move(prefix);
     b.conversions = conversions;
     b.penalty = 0.0;
+    b.layerSequences = 0;
     return b;
   };
   // What a decoded reading costs for the characters it could not write in Windows-1251.
@@ -623,19 +627,21 @@ Result Recogniser::Recognise(std::string_view bytes) {
       layer.clear();
       if (EncodeCodePage(decoded_[0], cx, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
       decoded_[1].clear();
-      DecodeUtf8(layer, decoded_[1]);
+      const std::size_t sequences = DecodeUtf8Lenient(layer, decoded_[1]).multibyte;
       Base& b1 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
       b1.penalty = keptCost(b1.kept);
+      b1.layerSequences = sequences;
       for (int y = 0; y < 5; ++y) {
         const char cy = static_cast<char>('A' + y);
         layer.clear();
         if (EncodeCodePage(decoded_[1], cy, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
         decoded_[2].clear();
-        DecodeUtf8(layer, decoded_[2]);
+        const std::size_t inner = DecodeUtf8Lenient(layer, decoded_[2]).multibyte;
         Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
         EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
         b2.penalty = keptCost(b2.kept);
+        b2.layerSequences = inner;
       }
     }
   }
@@ -717,6 +723,19 @@ Result Recogniser::Recognise(std::string_view bytes) {
       i = ranked.size();
     }
   }
+  // A reading that undoes a layer of UTF-8 read as a code page, and changes
+  // nothing else, leads when the layer was valid UTF-8 with a few sequences
+  // and held nothing implausible: a few words among signs say little to the
+  // model, but such a layer is no coincidence.
+  const auto UndoesMojibake = [&](const Ranked& r) {
+    const Base& b = bases_[r.s->base];
+    return r.s->perm == 0 && b.layerSequences >= kMojibakeSequences && b.penalty == 0.0 &&
+           !FoldedLetters(r.c.output).empty();
+  };
+  if (utf8) {
+    const auto undone = std::find_if(ranked.begin(), ranked.end(), UndoesMojibake);
+    if (undone != ranked.end()) std::rotate(ranked.begin(), undone, undone + 1);
+  }
   auto atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
   if (atStanding == ranked.end()) {
     ranked.push_back({materialise(*standing), standing});
@@ -756,6 +775,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
                                     best.c.dictionary >= atStanding->c.dictionary + settings_.minDictionary;
+  const bool undoesMojibake = utf8 && UndoesMojibake(best);
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -768,6 +788,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
+  } else if (undoesMojibake) {
+    result.verdict = Verdict::Apply;
   } else if (bestIsStanding) {
     if (utf8 && looksRussian(*atStanding)) {
       // Russian UTF-8 is written in Windows-1251 for the window; its text is the input itself.

@@ -267,15 +267,21 @@ TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   }
 }
 
-// Chains that differ from the right one in signs alone read the same
-// letters; the sign model must not pick a longer one for its signs.
-TEST(Recogniser, SignsStandingAloneComeBackFromMojibake) {
+// UTF-8 read as a code page, where signs matter: chains that differ from
+// the right one in signs alone read the same letters, and the sign model
+// must not pick a longer one for its signs; a word or two among signs say
+// little of the language, but a layer that is valid UTF-8 again is no
+// coincidence.
+TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
   const struct {
     const char* text;
     char code;
   } cases[] = {
       {"» № — нижнего колонтитула", 'B'},
       {"Обе стороны — « » — выбраны", 'B'},
+      {"→ ≈ и", 'A'},
+      {"é ñ а → ✓", 'A'},
+      {"и ≈ ü ß é", 'E'},
   };
   for (const auto& c : cases) {
     const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(c.text, c.code));
