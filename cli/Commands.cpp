@@ -102,6 +102,7 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
       return Fail(error);
     }
   }
+  input.Close();
   if (!output.Commit(error)) return Fail(error);
   if (stream != nullptr && stream->Replaced() > 0) {
     Messages() << "kvadrelot-cli: " << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")

@@ -135,8 +135,11 @@ std::size_t HoldLimit() {
   return limit;
 }
 
-TInputStream::~TInputStream() {
+TInputStream::~TInputStream() { Close(); }
+
+void TInputStream::Close() {
   if (fd_ > STDIN_FILENO) Sys::close(fd_);
+  fd_ = -1;
 }
 
 bool TInputStream::Open(const std::string& name, std::string& error) {
