@@ -35,6 +35,10 @@ bool InSet(std::string_view glob, std::size_t at, unsigned char ch, bool& matche
 }  // namespace
 
 bool GlobMatches(std::string_view glob, std::string_view name) {
+  // A pattern that ends in a '\' with nothing to take matches nothing.
+  for (std::size_t i = 0; i < glob.size(); ++i) {
+    if (glob[i] == '\\' && ++i == glob.size()) return false;
+  }
   // The last '*' seen and where in `name` it next tries: a failed match takes
   // one more character into that star, which is enough for patterns without
   // backtracking into earlier stars.
