@@ -79,6 +79,10 @@ printf 'plain ASCII only\n' > "$fx/ascii.txt"
 printf 'ывапр олдж ячсми тьбю йцук енгш щзхъ фыва пролд жэяч смит ьбюй\n' | iconv -f UTF-8 -t KOI8-R > "$fx/sub/noise.txt"
 printf 'line one\r\nline two\r\n' | iconv -f UTF-8 -t UTF-8 > "$fx/crlf-ascii.txt"
 printf '%s' "$text" | sed 's/$/\r/' | iconv -f UTF-8 -t KOI8-R > "$fx/sub/crlf-koi8r.txt"
+# Names outside ASCII: wine hands them over as the Unix locale spells them.
+export LC_ALL=C.UTF-8
+mkdir -p "$fx/письма"
+printf '%s' "$text" | iconv -f UTF-8 -t CP866 > "$fx/письма/письмо-866.txt"
 
 # --- the command lines --------------------------------------------------
 # One a line: a name, a tab, then the arguments as the shell reads them
@@ -117,6 +121,10 @@ decode-recursive	decode -r -O out --include '*.txt' in
 decode-recursive-glob	decode -r -O out --include '[ck]*' --include 'two-?teps.txt' in
 decode-in-place	decode --in-place --backup in/koi8r.txt in/cp866.txt
 decode-in-place-suffix	decode --in-place --backup=.orig in/sub/two-steps.txt
+names-detect	detect --json in/письма/письмо-866.txt
+names-output	decode -o вывод.txt in/письма/письмо-866.txt
+names-batch	decode -r -O выход in/письма
+names-include	decode -r -O out --include 'пис*' in
 decode-missing	decode in/missing.txt
 decode-folder	decode in/sub
 decode-empty	decode in/empty.txt
