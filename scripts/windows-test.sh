@@ -83,6 +83,8 @@ printf '%s' "$text" | sed 's/$/\r/' | iconv -f UTF-8 -t KOI8-R > "$fx/sub/crlf-k
 export LC_ALL=C.UTF-8
 mkdir -p "$fx/письма"
 printf '%s' "$text" | iconv -f UTF-8 -t CP866 > "$fx/письма/письмо-866.txt"
+# A second name of one file: writing to it must change both.
+ln "$fx/koi8r.txt" "$fx/sub/koi8r-link.txt"
 
 # --- the command lines --------------------------------------------------
 # One a line: a name, a tab, then the arguments as the shell reads them
@@ -114,6 +116,7 @@ decode-unmappable	decode --to win in/emoji-utf8.txt
 decode-lossy	decode --to win --lossy in/emoji-utf8.txt
 decode-output	decode -o out.txt in/koi8r.txt
 decode-output-replaces	decode -o in/readable-1251.txt in/cp866.txt
+decode-output-hard-link	decode -o in/sub/koi8r-link.txt in/cp866.txt
 decode-output-kept-on-error	decode --to win -o in/koi8r.txt in/emoji-utf8.txt
 decode-batch	decode -O out in/koi8r.txt in/cp866.txt in/sub/noise.txt in/missing.txt in/readable-utf8.txt
 decode-batch-jobs	decode -j 2 -O out in/koi8r.txt in/cp866.txt in/iso8859-5.txt in/maccyrillic.txt
@@ -146,7 +149,7 @@ count=0
 run_case() {
   local tool=$1 name=$2 args=$3 dir=$work/$1/$2
   mkdir -p "$dir"
-  cp -r "$work/fixtures/." "$dir/"
+  cp -a "$work/fixtures/." "$dir/"
   local stdin=/dev/null
   if [[ $args == *" < "* ]]; then
     stdin=$dir/${args##*< }
