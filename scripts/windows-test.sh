@@ -189,11 +189,12 @@ $(diff -r -q "$l" "$w" 2>&1 | sed "s|$work/||g" | head -10 || true)")
   fi
 done <<< "$cases"
 
-# Installed, the word list sits beside the .exe; --version names the
-# dictionary only when it falls back to the built-in list.
+# Installed, the word list sits beside the .exe, here in a folder whose name
+# is not ASCII; --version names the dictionary only when it falls back to
+# the built-in list.
 count=$((count + 1))
-cmake --install build/mingw --prefix "$work/install" >/dev/null
-installed=$(cd "$work" && wine install/bin/kvadrelot-cli.exe --version 2>&1 || true)
+cmake --install build/mingw --prefix "$work/установка программы" >/dev/null
+installed=$(wine "$work/установка программы/bin/kvadrelot-cli.exe" --version 2>&1 || true)
 if [[ $installed == *dictionary* ]] || [[ $installed != "kvadrelot-cli "* ]]; then
   fail=$((fail + 1))
   echo "FAIL installed: the installed kvadrelot-cli.exe does not find its word list: $installed"
