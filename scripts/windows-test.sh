@@ -83,6 +83,9 @@ printf '%s' "$text" | sed 's/$/\r/' | iconv -f UTF-8 -t KOI8-R > "$fx/sub/crlf-k
 export LC_ALL=C.UTF-8
 mkdir -p "$fx/письма"
 printf '%s' "$text" | iconv -f UTF-8 -t CP866 > "$fx/письма/письмо-866.txt"
+# Past the tool's 1 MiB blocks: 1.7 MB of KOI8-R.
+mkdir -p "$work/fixtures/big"
+for _ in $(seq 6000); do printf '%s' "$text"; done | iconv -f UTF-8 -t KOI8-R > "$work/fixtures/big/koi8r.txt"
 # A second name of one file: writing to it must change both.
 ln "$fx/koi8r.txt" "$fx/sub/koi8r-link.txt"
 
@@ -138,6 +141,9 @@ recode-stdin	recode --from mac --to win < in/maccyrillic.txt
 recode-no-from	recode --to utf8 in/koi8r.txt
 recode-bad-name	recode --from cp1252 --to utf8 in/koi8r.txt
 bad-option	decode --no-such-option in/koi8r.txt
+big-detect	detect --json big/koi8r.txt
+big-decode	decode -o out.txt big/koi8r.txt
+big-recode-stdin	recode --from koi --to utf8 < big/koi8r.txt
 list	list
 version	--version
 EOF
