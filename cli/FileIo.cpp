@@ -58,7 +58,7 @@ std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"
 constexpr int kMaxLinks = 40;
 
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(Sys::kPathSeparators);
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
@@ -257,7 +257,7 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
   }
   mode_ = exists ? static_cast<unsigned>(st.st_mode & 07777) : NewFileMode();
   const std::string folder = FolderOf(target_);
-  const std::size_t slash = target_.rfind('/');
+  const std::size_t slash = target_.find_last_of(Sys::kPathSeparators);
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string temp = folder + "/." + base + ".kvtmp.XXXXXX";
   {

@@ -42,6 +42,13 @@ bool MatchesGlob(const std::string& glob, const std::string& name);
 std::filesystem::path PathOf(const std::string& utf8);
 std::string Utf8Of(const std::filesystem::path& path);
 
+// What may end a folder's name in a path.
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 #ifndef _WIN32
 using ::access;
 using ::close;

@@ -92,6 +92,8 @@ ln "$fx/koi8r.txt" "$fx/sub/koi8r-link.txt"
 # --- the command lines --------------------------------------------------
 # One a line: a name, a tab, then the arguments as the shell reads them
 # (run from the copy of the fixtures). "< FILE" at the end is standard input.
+# A second tab and arguments: the Windows tool's, where they differ (paths
+# written with backslashes, which Linux would take as part of a name).
 cases=$(cat <<'EOF'
 detect-all	detect in/koi8r.txt in/cp866.txt in/iso8859-5.txt in/maccyrillic.txt in/readable-1251.txt in/readable-utf8.txt in/utf8-mojibake.txt in/sub/two-steps.txt in/ascii.txt in/empty.txt
 detect-json	detect --json in/koi8r.txt in/cp866.txt in/iso8859-5.txt in/maccyrillic.txt in/sub/two-steps.txt in/utf8-mojibake.txt in/sub/noise.txt
@@ -144,6 +146,9 @@ bad-option	decode --no-such-option in/koi8r.txt
 big-detect	detect --json big/koi8r.txt
 big-decode	decode -o out.txt big/koi8r.txt
 big-recode-stdin	recode --from koi --to utf8 < big/koi8r.txt
+backslash-output	decode -o in/sub/out.txt in/koi8r.txt	decode -o 'in\sub\out.txt' in/koi8r.txt
+backslash-batch	decode -O out/x in/sub/two-steps.txt in/koi8r.txt	decode -O 'out\x' 'in\sub\two-steps.txt' in/koi8r.txt
+backslash-in-place	decode --in-place --backup in/sub/two-steps.txt	decode --in-place --backup 'in\sub\two-steps.txt'
 list	list
 version	--version
 EOF
@@ -173,11 +178,11 @@ run_case() {
 }
 
 echo "=== comparing kvadrelot-cli.exe under wine with the Linux build"
-while IFS=$'\t' read -r name args; do
+while IFS=$'\t' read -r name args windows_args; do
   [ -n "$name" ] || continue
   count=$((count + 1))
   run_case linux "$name" "$args"
-  run_case windows "$name" "$args"
+  run_case windows "$name" "${windows_args:-$args}"
   l=$work/linux/$name w=$work/windows/$name
   problems=()
   cmp -s "$l.status" "$w.status" || problems+=("exit status $(cat "$l.status") on Linux, $(cat "$w.status") on Windows")
@@ -188,7 +193,7 @@ $(diff "$l.err" "$w.err" | head -10 || true)")
 $(diff -r -q "$l" "$w" 2>&1 | sed "s|$work/||g" | head -10 || true)")
   if ((${#problems[@]})); then
     fail=$((fail + 1))
-    echo "FAIL $name: kvadrelot-cli $args"
+    echo "FAIL $name: kvadrelot-cli ${windows_args:-$args}"
     printf '  %s\n' "${problems[@]}"
   else
     echo "ok   $name (status $(cat "$l.status"))"
