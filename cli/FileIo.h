@@ -31,6 +31,9 @@ class TInputStream {
   bool Read(std::string& data, std::size_t most, bool& end, std::string& error);
   // The size of a regular file as it was opened; 0 for anything else.
   std::size_t FileSize() const { return fileSize_; }
+  // Closes a file early (standard input stays open). Windows will not
+  // replace a file that is still open, as an output in place must.
+  void Close();
 
  private:
   std::string name_;

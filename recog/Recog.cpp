@@ -19,6 +19,9 @@ constexpr std::size_t kMaxAnalysed = 16384;
 constexpr std::size_t kLookupBudget = 600000;
 constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
+// Multibyte sequences from which a layer of UTF-8 read as a code page is
+// taken for mojibake even when its few words say little.
+constexpr std::size_t kMojibakeSequences = 3;
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.
@@ -126,6 +129,37 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
+// Whether the character at i stands alone between spaces or line ends.
+bool StandsAlone(std::string_view text, std::size_t i) {
+  const auto blank = [&](std::size_t k) {
+    return k >= text.size() || text[k] == ' ' || text[k] == '\n' || text[k] == '\r' || text[k] == '\t';
+  };
+  return (i == 0 || blank(i - 1)) && blank(i + 1);
+}
+
+// Whether `b` reads as `a` but for signs standing alone that became letters.
+bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
+    if (x == y) continue;
+    if (!StandsAlone(a, i) || IsCyrillic1251(x) || x < 0x80 || !IsCyrillic1251(y)) return false;
+  }
+  return true;
+}
+
+// Whether `a` and `b` hold the same letters in the same places and differ
+// in signs only, or where a sign standing alone is a letter in the other.
+bool SignsOnlyApart(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
+    if (x == y || (!IsCyrillic1251(x) && !IsCyrillic1251(y))) continue;
+    if (!StandsAlone(a, i) || (IsCyrillic1251(x) && IsCyrillic1251(y))) return false;
+  }
+  return true;
+}
+
 // Whether case-folded letters hold two different ones.
 bool HasTwoLetters(std::string_view letters) {
   return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
@@ -199,26 +233,45 @@ bool IsWesternEuropeanText(const std::vector<char32_t>& text) {
       [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || latinHigh(c); });
 }
 
+// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
+bool IsPunctuation1251(std::uint8_t b) {
+  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
+         b == 0x97 || b == 0x85;
+}
+
+// The signs that stand around words or alone: those above, № and the bullet •.
+bool IsWordSign1251(std::uint8_t b) { return IsPunctuation1251(b) || b == 0xB9 || b == 0x95; }
+
 // Nearly every word is written in the Ukrainian alphabet and normally cased,
-// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё.
+// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
+// word (« » — № • …) are no part of it, a sign alone is no word, and the
+// apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
 bool IsUkrainian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, marked = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  constexpr std::uint8_t kApostrophe = 0x92;
   while (i < bytes.size()) {
     if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    const std::size_t start = i;
+    std::size_t end = i;
+    while (end < bytes.size() && p[end] >= 0x80) ++end;
+    std::size_t start = i;
+    i = end;
+    while (start < end && IsWordSign1251(p[start])) ++start;
+    while (end > start && IsWordSign1251(p[end - 1])) --end;
+    if (start == end) continue;
     bool letters = true, ukr = false;
     bool restUpper = true, restLower = true;
-    for (; i < bytes.size() && p[i] >= 0x80; ++i) {
-      if (IsRussianOnly(p[i])) return false;
-      letters = letters && (IsRussianLetter(p[i]) || IsUkrainianOnly(p[i]));
-      ukr = ukr || IsUkrainianOnly(p[i]);
-      if (i > start) {
-        restUpper = restUpper && IsUpper1251(p[i]);
-        restLower = restLower && !IsUpper1251(p[i]);
+    for (std::size_t k = start; k < end; ++k) {
+      if (IsRussianOnly(p[k])) return false;
+      if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
+      letters = letters && IsCyrillic1251(p[k]);
+      ukr = ukr || IsUkrainianOnly(p[k]);
+      if (k > start) {
+        restUpper = restUpper && IsUpper1251(p[k]);
+        restLower = restLower && !IsUpper1251(p[k]);
       }
     }
     ++words;
@@ -230,11 +283,6 @@ bool IsUkrainian1251(std::string_view bytes) {
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
 }
 
-// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
-bool IsPunctuation1251(std::uint8_t b) {
-  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
-         b == 0x97 || b == 0x85;
-}
 
 // а е и о у ъ ю я: the vowels of Bulgarian, small letters.
 bool IsVowel1251(std::uint8_t b) {
@@ -251,10 +299,10 @@ bool IsBulgarianWord(std::string_view folded) {
 }
 
 // Nearly every word is written in the Russian alphabet and normally cased,
-// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and a
-// tenth of the words hold ъ before another letter (със, към, -ът) or are
-// words that only Bulgarian has (е, се, че, това). Russian writes ъ inside
-// a word once in hundreds of words.
+// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and one
+// word in forty or more holds ъ before another letter (със, към, -ът) or is
+// a word that only Bulgarian has (е, се, че, това). Russian writes ъ inside
+// a word once in hundreds of words, and its ы э ё rule the rest out.
 bool IsBulgarian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, capitals = 0, marked = 0, letterCount = 0, vowels = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -299,7 +347,7 @@ bool IsBulgarian1251(std::string_view bytes) {
   }
   // Capitals of KOI8-R read as Windows-1251 look much the same (З as ъ), but
   // their vowels are mostly consonants: Bulgarian has two vowels in five letters.
-  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked * 10 >= words &&
+  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked > 0 && marked * 40 >= words &&
          vowels * 10 >= letterCount * 3;
 }
 
@@ -546,6 +594,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     b.prefix = std::move(prefix);
     b.conversions = conversions;
     b.penalty = 0.0;
+    b.layerSequences = 0;
     return b;
   };
   // What a decoded reading costs for the characters it could not write in Windows-1251.
@@ -578,19 +627,21 @@ Result Recogniser::Recognise(std::string_view bytes) {
       layer.clear();
       if (EncodeCodePage(decoded_[0], cx, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
       decoded_[1].clear();
-      DecodeUtf8(layer, decoded_[1]);
+      const std::size_t sequences = DecodeUtf8Lenient(layer, decoded_[1]).multibyte;
       Base& b1 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
       b1.penalty = keptCost(b1.kept);
+      b1.layerSequences = sequences;
       for (int y = 0; y < 5; ++y) {
         const char cy = static_cast<char>('A' + y);
         layer.clear();
         if (EncodeCodePage(decoded_[1], cy, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
         decoded_[2].clear();
-        DecodeUtf8(layer, decoded_[2]);
+        const std::size_t inner = DecodeUtf8Lenient(layer, decoded_[2]).multibyte;
         Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
         EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
         b2.penalty = keptCost(b2.kept);
+        b2.layerSequences = inner;
       }
     }
   }
@@ -662,6 +713,29 @@ Result Recogniser::Recognise(std::string_view bytes) {
     if (a.c.score != b.c.score) return a.c.score > b.c.score;
     return a.c.conversions < b.c.conversions;
   });
+  // Readings with the same letters that differ in signs alone are told
+  // apart by a model that knows signs poorly: the shortest chain among them
+  // leads ("» № — нижнего" rather than "» ‚ › нижнего" after three more steps).
+  for (std::size_t i = ranked.size(); i-- > 1;) {
+    if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output)) {
+      std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                  ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      i = ranked.size();
+    }
+  }
+  // A reading that undoes a layer of UTF-8 read as a code page, and changes
+  // nothing else, leads when the layer was valid UTF-8 with a few sequences
+  // and held nothing implausible: a few words among signs say little to the
+  // model, but such a layer is no coincidence.
+  const auto UndoesMojibake = [&](const Ranked& r) {
+    const Base& b = bases_[r.s->base];
+    return r.s->perm == 0 && b.layerSequences >= kMojibakeSequences && b.penalty == 0.0 &&
+           !FoldedLetters(r.c.output).empty();
+  };
+  if (utf8) {
+    const auto undone = std::find_if(ranked.begin(), ranked.end(), UndoesMojibake);
+    if (undone != ranked.end()) std::rotate(ranked.begin(), undone, undone + 1);
+  }
   auto atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
   if (atStanding == ranked.end()) {
     ranked.push_back({materialise(*standing), standing});
@@ -689,8 +763,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool sameLetters = bestLetters == FoldedLetters(atStanding->c.output);
   // The text as it stands also wins when it reads as Russian and the best
   // conversion is not clearly ahead of it.
+  // Nor does one that only turns signs standing alone in valid UTF-8 into
+  // one-letter words ("» → и" as "И → и"): signs are what such text holds.
   const bool bestIsStanding =
       best.s == standing ||
+      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
                          (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));
@@ -698,6 +775,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
                                     best.c.dictionary >= atStanding->c.dictionary + settings_.minDictionary;
+  const bool undoesMojibake = utf8 && UndoesMojibake(best);
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -710,6 +788,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
+  } else if (undoesMojibake) {
+    result.verdict = Verdict::Apply;
   } else if (bestIsStanding) {
     if (utf8 && looksRussian(*atStanding)) {
       // Russian UTF-8 is written in Windows-1251 for the window; its text is the input itself.

@@ -113,6 +113,7 @@ class Recogniser {
     std::vector<KeptChar> kept;  // characters that Windows-1251 lacks, beside `bytes`
     int conversions = 0;
     double penalty = 0.0;  // what the reading itself costs, besides its conversions
+    std::size_t layerSequences = 0;  // multibyte sequences of the UTF-8 layer undone last
   };
   struct Scored {
     double letterScore;

@@ -171,12 +171,20 @@ const ReadableCase kReadable[] = {
     {"byte-order mark before Russian", "\uFEFFПривет, мир", 'U'},
     {"byte-order mark before English", "\uFEFFHello", 'U'},
     {"emoji beside Russian", "Привет 😊", 'U'},
+    {"signs alone beside Russian, UTF-8", "» → инструментами APT, и в", 'U'},
+    {"ellipsis alone after Russian, UTF-8", "отозван ñ ł ß использую …", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
+    {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
+     "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
+     "область пам’яті",
+     'A'},
     {"Ukrainian, UTF-8", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'U'},
     {"Bulgarian, Windows-1251", "Това е програма, която показва списък на процесите и ви позволява да спрете всеки от тях.", 'A'},
     {"Bulgarian with -ът, Windows-1251", "Файлът ще бъде изтрит след рестартирането на системата.", 'A'},
     {"Bulgarian, two words", "Това е", 'A'},
     {"Bulgarian with quotes and dashes", "Опцията „--abort“ не може да се използва — файлът е отворен.", 'A'},
+    {"Bulgarian words, one of eleven with ъ, Windows-1251",
+     "напречен угостя поопознайте свивач разглася крокодилски пролетарий Тенева камънак осечело извличам", 'A'},
     {"Bulgarian, UTF-8", "Файлът ще бъде изтрит след рестартирането на системата.", 'U'},
     {"Western European, UTF-8", "Ça va très bien, merci. Straße, Łódź, Ærø.", 'U'},
     {"Western European, cp1252", "M\xfcller und die Stra\xdf" "e", 0},
@@ -256,6 +264,29 @@ TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
     ASSERT_EQ(r.verdict, Verdict::Apply) << code << ": " << Describe(r);
     EXPECT_EQ(r.candidates.front().text, text) << code;
     EXPECT_EQ(r.candidates.front().output, output) << code << ": Windows-1251 holds '?' for what it lacks";
+  }
+}
+
+// UTF-8 read as a code page, where signs matter: chains that differ from
+// the right one in signs alone read the same letters, and the sign model
+// must not pick a longer one for its signs; a word or two among signs say
+// little of the language, but a layer that is valid UTF-8 again is no
+// coincidence.
+TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
+  const struct {
+    const char* text;
+    char code;
+  } cases[] = {
+      {"» № — нижнего колонтитула", 'B'},
+      {"Обе стороны — « » — выбраны", 'B'},
+      {"→ ≈ и", 'A'},
+      {"é ñ а → ✓", 'A'},
+      {"и ≈ ü ß é", 'E'},
+  };
+  for (const auto& c : cases) {
+    const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(c.text, c.code));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << c.text << ": " << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, c.text) << Describe(r);
   }
 }
 
