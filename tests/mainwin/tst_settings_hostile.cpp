@@ -37,7 +37,7 @@ class TestSettingsHostile : public QObject {
     QVERIFY(!old.isEmpty());
 
     TSettings big;
-    big.Filter = QString(300 * 1024, u'ф');
+    big.Filter = QString(48 * 1024, u'ф');  // more than the disk holds, in any escaping
     QSettings store(path, QSettings::IniFormat);
     QString problem;
     QVERIFY(!WriteSettings(store, big, &problem));
