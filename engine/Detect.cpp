@@ -108,11 +108,11 @@ void DetectAndRecode(std::string& text) {
   CyrillicCount = 0;
   Searching = true;
 
-  std::string reduced;
+  // Built in place: the reduced text of a text without spaces is as long as
+  // the text itself.
   std::int64_t wordCount = 0;
-  BuildReducedText(text, DetectOptions.LimitLength, reduced, CyrillicCount, wordCount);
+  BuildReducedText(text, DetectOptions.LimitLength, ReducedText, CyrillicCount, wordCount);
   ReducedSize = wordCount + CyrillicCount + 1;
-  ReducedText = reduced;
 
   if (CyrillicCount <= 0) {
     LastRun.Message = kMsgNoRussian;
@@ -121,7 +121,7 @@ void DetectAndRecode(std::string& text) {
   }
 
   const auto t0 = std::chrono::steady_clock::now();
-  const auto* reducedBytes = reinterpret_cast<const std::uint8_t*>(reduced.c_str());
+  const auto* reducedBytes = reinterpret_cast<const std::uint8_t*>(ReducedText.c_str());
   TSearchResult result;
   bool accepted = SearchChains(reducedBytes, 0, TRecodeChain(), result);
   OfferBest(result.LexiconLetters, result.Chain, result.Deviation);
