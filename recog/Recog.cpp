@@ -27,6 +27,8 @@ constexpr std::size_t kShortText = 12;
 constexpr std::uint8_t kKeptToken = 2;
 // Bytes whose casing decides between readings that differ only in case.
 constexpr std::size_t kCasingScan = 256;
+// Letters from which a Latin word in capitals is more than an abbreviation.
+constexpr std::size_t kLongLatin = 4;
 
 bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
@@ -75,16 +77,49 @@ const std::array<std::uint8_t, 256>& LetterClasses() {
 }
 
 // The casing of the words of two or more Cyrillic letters of `p`, with the
-// class of each byte from `cls`.
+// class of each byte from `cls`, and how its sentences and Latin words are
+// cased. Sentence ends and Latin letters are ASCII, the same in every reading
+// of a text.
 Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls) {
   Casing casing;
+  bool stop = false;         // after a full stop, ! or ? that ends a word of three or more letters
+  bool sentence = false;     // ... and a space: the next word starts a sentence
+  std::size_t lastWord = 0;  // letters of the word just before, of either script
   std::size_t i = 0;
   while (i < n) {
-    if (cls[p[i]] == kNotLetter) {
+    const std::uint8_t b = p[i];
+    if (cls[b] == kNotLetter) {
+      if (IsAsciiLetter(b)) {
+        bool small = false;
+        const std::size_t start = i;
+        for (; i < n && IsAsciiLetter(p[i]); ++i) small = small || (p[i] >= 'a');
+        if (i - start >= 2 && small) ++casing.latinSmallWords;
+        if (i - start >= kLongLatin && !small) ++casing.latinCapitalWords;
+        lastWord = i - start;
+        stop = sentence = false;
+        continue;
+      }
+      if (b == '.' || b == '!' || b == '?') {
+        // "...", "т. д." and "2." go on with the sentence.
+        stop = lastWord >= 3 && !(i > 0 && p[i - 1] == '.') && !(i + 1 < n && p[i + 1] == '.');
+        sentence = false;
+      } else if (b == ' ' || (b >= '\t' && b <= '\r')) {
+        sentence = sentence || stop;
+      } else if (b == ')' || b == '"' || b == '\'' || b == 0xBB) {
+        // A word in brackets or quotes still ends its sentence: `"Вкладки".`
+        ++i;
+        continue;
+      } else if (!sentence) {
+        // A comma after the full stop goes on with the sentence: "(прост.), дряпня".
+        stop = false;
+      }
+      lastWord = 0;
       ++i;
       continue;
     }
-    const bool firstUpper = cls[p[i]] == kCapital;
+    const bool firstUpper = cls[b] == kCapital;
+    if (sentence && !firstUpper) ++casing.smallStarts;
+    stop = sentence = false;
     bool restUpper = true, restLower = true;
     std::size_t length = 1;
     for (++i; i < n && cls[p[i]] != kNotLetter; ++i, ++length) {
@@ -92,8 +127,11 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
       restUpper = restUpper && upper;
       restLower = restLower && !upper;
     }
-    if (length < 2 || restLower) continue;
-    if (restUpper && firstUpper) {
+    lastWord = length;
+    if (length < 2) continue;
+    if (restLower) {
+      if (!firstUpper) ++casing.smallWords;
+    } else if (restUpper && firstUpper) {
       ++casing.capitalWords;
     } else {
       ++casing.faults;
@@ -397,8 +435,12 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
   };
   auto casingCost = [&](const Casing& c) {
-    return settings_.casingPenalty * c.faults +
-           std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty);
+    double cost = settings_.casingPenalty * c.faults +
+                  std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
+                  settings_.smallStartPenalty * c.smallStarts;
+    if (c.capitalWords > c.smallWords) cost += settings_.latinSmallPenalty * c.latinSmallWords;
+    if (c.smallWords > c.capitalWords) cost += settings_.latinCapitalsPenalty * c.latinCapitalWords;
+    return cost;
   };
   std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
   int standingFaults = -1;

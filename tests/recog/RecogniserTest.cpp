@@ -245,6 +245,34 @@ TEST_P(Capitals, AreRestoredWithTheirCase) {
 
 INSTANTIATE_TEST_SUITE_P(CodePages, Capitals, ::testing::ValuesIn(kCapitals));
 
+TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
+  // Each also reads, letter for letter, in the other case through a chain of
+  // another length; the letter model cannot tell the two apart.
+  const struct {
+    const char* hex;
+    const char* text;
+  } cases[] = {
+      // Small letters after a sentence's full stop.
+      {"e3e4a9ace120a1a2eaa1a3a120a4ace120eaa1a7afacafe7abafe720a7aca1e720eaa1a4a1aae4a520aee5e6aee9a520e0a1e2a1ada5e4"
+       "e2e920a9aee4a5e2e7a1acafe72e20e0afada5e3e4a9e4a520abe5e2e3afe220e720e4afad20ada5e3e4a5",
+       "СТИЛЯ АБЗАЦА ДЛЯ ЗАГОЛОВКОВ ГЛАВ ЗАДАЙТЕ НУЖНЫЕ ПАРАМЕТРЫ ИНТЕРВАЛОВ. ПОМЕСТИТЕ КУРСОР В ТОМ МЕСТЕ"},
+      // Long Latin words in capitals beside small Cyrillic ones.
+      {"92202f4f50542e202f4c49422f4d4f44554c455320979093e0e39690959ceb95209c9e94e39b9820ef94e09020289d959e91ef97"
+       "90e2959bec9deb99292e202f5641522f4341434845",
+       "В /OPT. /LIB/MODULES ЗАГРУЖАЕМЫЕ МОДУЛИ ЯДРА (НЕОБЯЗАТЕЛЬНЫЙ). /VAR/CACHE"},
+      // One word: a chain one conversion shorter does not make it capitals.
+      {"fbfcc4e0c1f8f2d6fbcf", "информацию"},
+      {"ece4afad", "этом"},
+      // Mac Cyrillic's я is Windows-1251's Я: "сфокусироватьсЯ" is no word.
+      {"e820f1f4eeeaf3f1e8f0eee2e0f2fcf19f", "и сфокусироваться"},
+  };
+  for (const auto& c : cases) {
+    const kvrecog::Result r = Shared().Recognise(FromHex(c.hex));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, c.text) << Describe(r);
+  }
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
