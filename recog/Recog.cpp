@@ -709,6 +709,21 @@ Result Recogniser::Recognise(std::string_view bytes) {
     ranked.push_back({materialise(*standing), standing});
     atStanding = ranked.end() - 1;
   }
+  // Readings that agree on every letter both hold differ in signs only ("€"
+  // or "И" standing alone, "—" or "Ч"): what the letter model thinks of a
+  // lone sign is no reason for more conversions.
+  auto fewer = ranked.begin();
+  for (auto it = ranked.begin() + 1; it != ranked.end(); ++it) {
+    if (it->c.conversions < fewer->c.conversions && ranked.front().c.score - it->c.score < settings_.signLead &&
+        !ReadDifferently(it->c.output, ranked.front().c.output)) {
+      fewer = it;
+    }
+  }
+  if (fewer != ranked.begin()) {
+    const Scored* standingEntry = atStanding->s;
+    std::rotate(ranked.begin(), fewer, fewer + 1);
+    atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standingEntry; });
+  }
 
   auto looksRussian = [this](const Ranked& r) {
     if (FoldedLetters(r.c.output).empty()) return false;

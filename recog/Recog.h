@@ -103,6 +103,9 @@ struct RecogSettings {
   // bench/quality/tune_margin.py shows the choice on held-out text.
   double marginFloor = 0.5;
   double marginShort = 10.0;
+  // Between readings that differ in signs only, the one with fewer
+  // conversions goes first unless it is this far behind.
+  double signLead = 10.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   int maxCheckedWords = 40;        // words looked up per candidate
 };

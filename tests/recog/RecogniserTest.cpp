@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "Recog.h"
@@ -171,6 +172,9 @@ const ReadableCase kReadable[] = {
     {"byte-order mark before Russian", "\uFEFFПривет, мир", 'U'},
     {"byte-order mark before English", "\uFEFFHello", 'U'},
     {"emoji beside Russian", "Привет 😊", 'U'},
+    // Mac Cyrillic reads "€" as "И", DOS "№" as "‰" and "В" as "’".
+    {"signs that another code page reads as letters", "свой € набор идентификаторов System ß", 'U'},
+    {"signs and a one-letter word", "№ каналом, как → это описано в ñ core(5). В ядерный журнал будет", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian, UTF-8", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'U'},
     {"Bulgarian, Windows-1251", "Това е програма, която показва списък на процесите и ви позволява да спрете всеки от тях.", 'A'},
@@ -270,6 +274,17 @@ TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
     const kvrecog::Result r = Shared().Recognise(FromHex(c.hex));
     ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
     EXPECT_EQ(r.candidates.front().text, c.text) << Describe(r);
+  }
+}
+
+TEST(Recogniser, SignsAloneBuyNoFurtherConversion) {
+  // One more conversion turns each lone sign into a letter or another sign
+  // ("»" into "И"), which the letter model likes a little better.
+  for (const auto& [text, code] : {std::pair<std::string, char>{"объектовый → » объектный № объектность é", 'E'},
+                                   {"неблагопристойный, неприличный, скоромный, » ✓ …", 'B'}}) {
+    const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(text, code));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
   }
 }
 
