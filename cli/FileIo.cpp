@@ -168,10 +168,17 @@ bool TInputStream::Open(const std::string& name, std::string& error) {
 bool TInputStream::Read(std::string& data, std::size_t most, bool& end, std::string& error) {
   end = false;
   const std::size_t start = data.size();
-  data.resize(start + most);
+  // The room grows as bytes come: a short input does not pay for clearing a
+  // whole block it never fills.
+  std::size_t room = std::min<std::size_t>(most, 64 << 10);
+  data.resize(start + room);
   std::size_t got = 0;
   while (got < most) {
-    const ssize_t n = ::read(fd_, data.data() + start + got, most - got);
+    if (got == room) {
+      room = std::min(most, 2 * room);
+      data.resize(start + room);
+    }
+    const ssize_t n = ::read(fd_, data.data() + start + got, room - got);
     if (n == 0) {
       end = true;
       break;

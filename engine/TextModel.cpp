@@ -75,6 +75,7 @@ class WordAutomaton {
     }
     for (int k = 0; k < 32; ++k) set(stemLoop, k, stemLoop);
     firstAccepting_ *= kClasses;
+    stemLoop_ = static_cast<std::uint32_t>(stemLoop * kClasses);
   }
 
   // The class of a key byte.
@@ -84,10 +85,31 @@ class WordAutomaton {
   // byte and of the rest; returns its length when the list knows it, else 0.
   std::int32_t Walk(const std::uint8_t* word, std::int32_t length, const std::uint8_t* firstClass,
                     const std::uint8_t* restClass) const {
+    if (length > kLongWord) return WalkLong(word, length, firstClass, restClass);
     std::uint32_t state = next_[firstClass[word[0]]];
     for (std::int32_t i = 1; i < length; ++i) state = next_[state + restClass[word[i]]];
     return state >= firstAccepting_ ? length : 0;
   }
+
+  // A text without spaces is one word of any length, walked once for every
+  // map the search tries: a long word stops as soon as its fate is known.
+  // Past the dead state nothing is known; past a stem, the word is known
+  // when every byte after its first is a letter, which the caller may know
+  // from the set of those bytes (allRestLetters < 0: not known).
+  std::int32_t WalkLong(const std::uint8_t* word, std::int32_t length, const std::uint8_t* firstClass,
+                        const std::uint8_t* restClass, int allRestLetters = -1) const {
+    std::uint32_t state = next_[firstClass[word[0]]];
+    for (std::int32_t i = 1; i < length; ++i) {
+      state = next_[state + restClass[word[i]]];
+      if ((i & 15) == 0) {
+        if (state == kDeadOffset) return 0;
+        if (state == stemLoop_ && allRestLetters >= 0) return allRestLetters != 0 ? length : 0;
+      }
+    }
+    return state >= firstAccepting_ ? length : 0;
+  }
+
+  static constexpr std::int32_t kLongWord = 64;
 
   // Four words of one length at once: four independent walks, so that the
   // processor overlaps their loads.
@@ -112,6 +134,7 @@ class WordAutomaton {
  private:
   std::vector<std::uint16_t> next_;  // by row offset (row * kClasses) + class, the next row's offset
   std::uint32_t firstAccepting_ = 0; // offset of the first accepting row
+  std::uint32_t stemLoop_ = 0;       // offset of the stem loop's row
 };
 
 const WordAutomaton& Automaton() {
@@ -254,12 +277,26 @@ TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map, const s
     return score;
   }
   // The words are sorted by length: within a run of one length, four go
-  // together.
+  // together; long words go one by one.
+  std::uint64_t nonLetter[2] = {0, 0};  // source bytes that map to no letter after a word's first
+  bool nonLetterKnown = false;
   for (std::size_t start = 0; start < count;) {
     const std::int32_t length = model.words[start].length;
     std::size_t end = start;
     while (end < count && model.words[end].length == length) ++end;
     std::size_t i = start;
+    if (length > WordAutomaton::kLongWord) {
+      if (!nonLetterKnown) {
+        for (int b = 0x80; b < 0x100; ++b)
+          if (classes.rest[b] == WordAutomaton::kOther) nonLetter[(b - 0x80) >> 6] |= std::uint64_t{1} << ((b - 0x80) & 63);
+        nonLetterKnown = true;
+      }
+      for (; i < end; ++i) {
+        const TModelWord& w = model.words[i];
+        const int allRestLetters = !w.restHasLow && ((w.rest[0] & nonLetter[0]) | (w.rest[1] & nonLetter[1])) == 0;
+        account(w, automaton.WalkLong(bytes + w.offset, length, classes.first, classes.rest, allRestLetters));
+      }
+    }
     for (; i + 4 <= end; i += 4) {
       const TModelWord* w = &model.words[i];
       const std::uint8_t* const words[4] = {bytes + w[0].offset, bytes + w[1].offset, bytes + w[2].offset,

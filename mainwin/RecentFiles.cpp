@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QSettings>
 
+#include "SettingsStore.h"
+
 namespace {
 const QString kKey = QStringLiteral("Recent/Files");
 }
@@ -28,8 +30,9 @@ QStringList ReadRecentFiles(QSettings& store) {
 }
 
 void WriteRecentFiles(QSettings& store, const QStringList& list) {
-  store.setValue(kKey, list);
-  store.sync();
+  // A convenience: when the disk is full the list is simply not kept, and
+  // the settings file stays as it was.
+  CommitToStore(store, {{kKey, list}});
 }
 
 void FillRecentMenu(QMenu& menu, const QStringList& list, const std::function<void(const QString&)>& load) {

@@ -17,6 +17,7 @@
 
 #include "Cp1251.h"
 #include "OptionsPanel.h"
+#include "SettingsStore.h"
 #include "WindowBounds.h"
 
 // ---------------------------------------------------------------- numbers
@@ -275,7 +276,7 @@ TSettings ReadSettings(QSettings& store, QStringList* problems) {
 
 bool WriteSettings(QSettings& store, const TSettings& s, QString* problem) {
   const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-  const std::pair<QString, QString> values[] = {
+  const std::pair<QString, QString> fields[] = {
       {QStringLiteral("Font"), s.Font},
       {QStringLiteral("Filter"), s.Filter},
       {QStringLiteral("Autodetect"), flag(s.Autodetect)},
@@ -292,26 +293,9 @@ bool WriteSettings(QSettings& store, const TSettings& s, QString* problem) {
       {QStringLiteral("Width"), QString::number(s.Width)},
       {QStringLiteral("Height"), QString::number(s.Height)},
   };
-  store.beginGroup(kGroup);
-  for (const auto& [key, value] : values) store.setValue(key, value);
-  store.endGroup();
-  store.sync();
-  if (store.status() == QSettings::NoError) return true;
-  // QSettings keeps the first error it met: a file that could not be parsed
-  // before it was rewritten still reports it after a good write. What is
-  // really in the store decides.
-  if (store.status() == QSettings::FormatError) {
-    QSettings check(store.fileName(), store.format());
-    check.beginGroup(kGroup);
-    const bool written =
-        check.status() == QSettings::NoError &&
-        std::all_of(std::begin(values), std::end(values),
-                    [&check](const auto& entry) { return check.value(entry.first) == QVariant(entry.second); });
-    if (written) return true;
-  }
-  if (problem != nullptr)
-    *problem = QStringLiteral("Не удалось записать настройки в %1.").arg(store.fileName());
-  return false;
+  TStoreValues values;
+  for (const auto& [key, value] : fields) values.emplace_back(kGroup + u'/' + key, value);
+  return CommitToStore(store, values, problem);
 }
 
 // ---------------------------------------------------------------- window

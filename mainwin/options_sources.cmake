@@ -5,6 +5,8 @@ set(KV_OPTIONS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OptionsPanel.h
   ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Settings.h
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowBounds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowBounds.h
   ${CMAKE_CURRENT_LIST_DIR}/Printing.cpp

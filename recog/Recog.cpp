@@ -164,6 +164,23 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
+// Whether `b` reads as `a` but for signs standing alone between spaces that
+// became letters.
+bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  const auto* x = reinterpret_cast<const std::uint8_t*>(a.data());
+  const auto* y = reinterpret_cast<const std::uint8_t*>(b.data());
+  const auto blank = [&](std::size_t i) {
+    return i >= a.size() || x[i] == ' ' || x[i] == '\n' || x[i] == '\r' || x[i] == '\t';
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (x[i] == y[i]) continue;
+    const bool alone = (i == 0 || blank(i - 1)) && blank(i + 1);
+    if (!alone || IsCyrillic1251(x[i]) || x[i] < 0x80 || !IsCyrillic1251(y[i])) return false;
+  }
+  return true;
+}
+
 // Whether case-folded letters hold two different ones.
 bool HasTwoLetters(std::string_view letters) {
   return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
@@ -237,26 +254,45 @@ bool IsWesternEuropeanText(const std::vector<char32_t>& text) {
       [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || latinHigh(c); });
 }
 
+// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
+bool IsPunctuation1251(std::uint8_t b) {
+  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
+         b == 0x97 || b == 0x85;
+}
+
+// The signs that stand around words or alone: those above, № and the bullet •.
+bool IsWordSign1251(std::uint8_t b) { return IsPunctuation1251(b) || b == 0xB9 || b == 0x95; }
+
 // Nearly every word is written in the Ukrainian alphabet and normally cased,
-// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё.
+// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
+// word (« » — № • …) are no part of it, a sign alone is no word, and the
+// apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
 bool IsUkrainian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, marked = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  constexpr std::uint8_t kApostrophe = 0x92;
   while (i < bytes.size()) {
     if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    const std::size_t start = i;
+    std::size_t end = i;
+    while (end < bytes.size() && p[end] >= 0x80) ++end;
+    std::size_t start = i;
+    i = end;
+    while (start < end && IsWordSign1251(p[start])) ++start;
+    while (end > start && IsWordSign1251(p[end - 1])) --end;
+    if (start == end) continue;
     bool letters = true, ukr = false;
     bool restUpper = true, restLower = true;
-    for (; i < bytes.size() && p[i] >= 0x80; ++i) {
-      if (IsRussianOnly(p[i])) return false;
-      letters = letters && (IsRussianLetter(p[i]) || IsUkrainianOnly(p[i]));
-      ukr = ukr || IsUkrainianOnly(p[i]);
-      if (i > start) {
-        restUpper = restUpper && IsUpper1251(p[i]);
-        restLower = restLower && !IsUpper1251(p[i]);
+    for (std::size_t k = start; k < end; ++k) {
+      if (IsRussianOnly(p[k])) return false;
+      if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
+      letters = letters && IsCyrillic1251(p[k]);
+      ukr = ukr || IsUkrainianOnly(p[k]);
+      if (k > start) {
+        restUpper = restUpper && IsUpper1251(p[k]);
+        restLower = restLower && !IsUpper1251(p[k]);
       }
     }
     ++words;
@@ -268,11 +304,6 @@ bool IsUkrainian1251(std::string_view bytes) {
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
 }
 
-// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
-bool IsPunctuation1251(std::uint8_t b) {
-  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
-         b == 0x97 || b == 0x85;
-}
 
 // а е и о у ъ ю я: the vowels of Bulgarian, small letters.
 bool IsVowel1251(std::uint8_t b) {
@@ -289,10 +320,10 @@ bool IsBulgarianWord(std::string_view folded) {
 }
 
 // Nearly every word is written in the Russian alphabet and normally cased,
-// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and a
-// tenth of the words hold ъ before another letter (със, към, -ът) or are
-// words that only Bulgarian has (е, се, че, това). Russian writes ъ inside
-// a word once in hundreds of words.
+// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and one
+// word in forty or more holds ъ before another letter (със, към, -ът) or is
+// a word that only Bulgarian has (е, се, че, това). Russian writes ъ inside
+// a word once in hundreds of words, and its ы э ё rule the rest out.
 bool IsBulgarian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, capitals = 0, marked = 0, letterCount = 0, vowels = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -337,7 +368,7 @@ bool IsBulgarian1251(std::string_view bytes) {
   }
   // Capitals of KOI8-R read as Windows-1251 look much the same (З as ъ), but
   // their vowels are mostly consonants: Bulgarian has two vowels in five letters.
-  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked * 10 >= words &&
+  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked > 0 && marked * 40 >= words &&
          vowels * 10 >= letterCount * 3;
 }
 
@@ -746,8 +777,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool sameLetters = bestLetters == FoldedLetters(atStanding->c.output);
   // The text as it stands also wins when it reads as Russian and the best
   // conversion is not clearly ahead of it.
+  // Nor does one that only turns signs standing alone in valid UTF-8 into
+  // one-letter words ("» → и" as "И → и"): signs are what such text holds.
   const bool bestIsStanding =
       best.s == standing ||
+      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
                          (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));

@@ -16,10 +16,20 @@ using namespace EncFun;
 namespace {
 
 // Words of different kinds: list entries (whole and stems) with endings,
-// prefixes of entries, random letters of both cases, Ё/ё, stray symbols.
+// prefixes of entries, random letters of both cases, Ё/ё, stray symbols, and
+// words longer than any entry (a text without spaces is one such word).
 std::string RandomWord(std::mt19937& rng) {
   std::string w;
-  switch (rng() % 6) {
+  switch (rng() % 7) {
+    case 6: {
+      w = WordList[rng() % kWordCount];
+      if (w.back() == '.') w.pop_back();
+      const int n = 60 + static_cast<int>(rng() % 200);
+      const char letter = static_cast<char>(0xE0 + rng() % 32);
+      for (int i = 0; i < n; ++i) w += rng() % 2 == 0 ? letter : static_cast<char>(0xC0 + rng() % 64);
+      if (rng() % 3 == 0) w[w.size() - 1 - rng() % 40] = static_cast<char>(0x80 + rng() % 64);
+      break;
+    }
     case 0:
     case 1: {
       w = WordList[rng() % kWordCount];

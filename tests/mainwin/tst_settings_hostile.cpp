@@ -74,8 +74,6 @@ class TestSettingsHostile : public QObject {
     big.Filter = QString(300 * 1024, u'ф');
     QSettings store(path, QSettings::IniFormat);
     QString problem;
-    QEXPECT_FAIL("", "Known fault: QSettings (Qt 6.4) writes a truncated INI file on a full disk and "
-                     "reports no error; WriteSettings has yet to check what was written", Abort);
     QVERIFY(!WriteSettings(store, big, &problem));
     QVERIFY2(problem.contains(path), qPrintable(problem));
     QCOMPARE(ReadAll(path), old);
