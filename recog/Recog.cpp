@@ -27,8 +27,6 @@ constexpr std::size_t kShortText = 12;
 constexpr std::uint8_t kKeptToken = 2;
 // Bytes whose casing decides between readings that differ only in case.
 constexpr std::size_t kCasingScan = 256;
-// Letters from which a Latin word in capitals is more than an abbreviation.
-constexpr std::size_t kLongLatin = 4;
 
 bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
@@ -77,9 +75,8 @@ const std::array<std::uint8_t, 256>& LetterClasses() {
 }
 
 // The casing of the words of two or more Cyrillic letters of `p`, with the
-// class of each byte from `cls`, and how its sentences and Latin words are
-// cased. Sentence ends and Latin letters are ASCII, the same in every reading
-// of a text.
+// class of each byte from `cls`, and how its sentences start. Sentence ends
+// are ASCII, the same in every reading of a text.
 Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls) {
   Casing casing;
   bool stop = false;         // after a full stop, ! or ? that ends a word of three or more letters
@@ -90,11 +87,8 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
     const std::uint8_t b = p[i];
     if (cls[b] == kNotLetter) {
       if (IsAsciiLetter(b)) {
-        bool small = false;
         const std::size_t start = i;
-        for (; i < n && IsAsciiLetter(p[i]); ++i) small = small || (p[i] >= 'a');
-        if (i - start >= 2 && small) ++casing.latinSmallWords;
-        if (i - start >= kLongLatin && !small) ++casing.latinCapitalWords;
+        while (i < n && IsAsciiLetter(p[i])) ++i;
         lastWord = i - start;
         stop = sentence = false;
         continue;
@@ -128,10 +122,8 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
       restLower = restLower && !upper;
     }
     lastWord = length;
-    if (length < 2) continue;
-    if (restLower) {
-      if (!firstUpper) ++casing.smallWords;
-    } else if (restUpper && firstUpper) {
+    if (length < 2 || restLower) continue;
+    if (restUpper && firstUpper) {
       ++casing.capitalWords;
     } else {
       ++casing.faults;
@@ -164,9 +156,9 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
-// Whether `b` reads as `a` but for signs standing alone between spaces that
-// became letters.
-bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+// Whether `b` reads as `a` but for characters standing alone between spaces
+// of which at least one is a sign: "»" as "И", "№" as "‰", "В" as "’".
+bool OnlyLoneSignsChange(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a == b) return false;
   const auto* x = reinterpret_cast<const std::uint8_t*>(a.data());
   const auto* y = reinterpret_cast<const std::uint8_t*>(b.data());
@@ -176,7 +168,7 @@ bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (x[i] == y[i]) continue;
     const bool alone = (i == 0 || blank(i - 1)) && blank(i + 1);
-    if (!alone || IsCyrillic1251(x[i]) || x[i] < 0x80 || !IsCyrillic1251(y[i])) return false;
+    if (!alone || x[i] < 0x80 || y[i] < 0x80 || (IsCyrillic1251(x[i]) && IsCyrillic1251(y[i]))) return false;
   }
   return true;
 }
@@ -466,12 +458,9 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
   };
   auto casingCost = [&](const Casing& c) {
-    double cost = settings_.casingPenalty * c.faults +
-                  std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
-                  settings_.smallStartPenalty * c.smallStarts;
-    if (c.capitalWords > c.smallWords) cost += settings_.latinSmallPenalty * c.latinSmallWords;
-    if (c.smallWords > c.capitalWords) cost += settings_.latinCapitalsPenalty * c.latinCapitalWords;
-    return cost;
+    return settings_.casingPenalty * c.faults +
+           std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
+           settings_.smallStartPenalty * c.smallStarts;
   };
   std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
   int standingFaults = -1;
@@ -740,13 +729,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
     ranked.push_back({materialise(*standing), standing});
     atStanding = ranked.end() - 1;
   }
-  // Readings that agree on every letter both hold differ in signs only ("€"
-  // or "И" standing alone, "—" or "Ч"): what the letter model thinks of a
-  // lone sign is no reason for more conversions.
+  // What the letter model thinks of a sign standing alone ("€" or "И", "№"
+  // or "‰") is no reason for more conversions.
   auto fewer = ranked.begin();
   for (auto it = ranked.begin() + 1; it != ranked.end(); ++it) {
     if (it->c.conversions < fewer->c.conversions && ranked.front().c.score - it->c.score < settings_.signLead &&
-        !ReadDifferently(it->c.output, ranked.front().c.output)) {
+        OnlyLoneSignsChange(it->c.output, ranked.front().c.output)) {
       fewer = it;
     }
   }
@@ -781,7 +769,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // one-letter words ("» → и" as "И → и"): signs are what such text holds.
   const bool bestIsStanding =
       best.s == standing ||
-      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
+      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsChange(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
                          (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));

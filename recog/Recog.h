@@ -18,17 +18,14 @@
 
 namespace kvrecog {
 
-// How the words of two or more Cyrillic letters of a text are cased, and
-// what the rest of the text says about it.
+// How the words of two or more Cyrillic letters of a text are cased, and how
+// its sentences start.
 struct Casing {
   int faults = 0;        // words neither all small, all capitals nor Capitalised ("пРИВЕТ")
   int capitalWords = 0;  // words all in capitals
-  int smallWords = 0;    // words all in small letters
   // Sentences (after ". ", "! " or "? " that end a word of three or more
   // letters) whose first Cyrillic word begins with a small letter.
   int smallStarts = 0;
-  int latinSmallWords = 0;    // Latin words of two or more letters with a small letter
-  int latinCapitalWords = 0;  // Latin words of four or more letters all in capitals
 };
 
 // Steps applied to the input bytes, first to last. The result is Windows-1251.
@@ -85,15 +82,10 @@ struct RecogSettings {
   // Between readings that differ only in case (the letter model cannot tell
   // them apart), what speaks against each: per word in capitals, and at most
   // in all, so that a longer chain into small letters wins only by one
-  // conversion or so; per sentence that a reading starts with a small letter;
-  // for a reading mostly in capitals, per Latin word with small letters (a
-  // text typed in capitals has its Latin words in capitals too); for a reading
-  // mostly small, per long Latin word in capitals.
+  // conversion or so; per sentence that a reading starts with a small letter.
   double capitalsPenalty = 5.5;
   double maxCapitalsPenalty = 7.0;
   double smallStartPenalty = 8.0;
-  double latinSmallPenalty = 8.0;
-  double latinCapitalsPenalty = 8.0;
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
   double minShortAverage = -4.5;   // the same for a text too short to judge by minLetterAverage
   double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway

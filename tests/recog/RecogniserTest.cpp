@@ -268,10 +268,6 @@ TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
       {"e3e4a9ace120a1a2eaa1a3a120a4ace120eaa1a7afacafe7abafe720a7aca1e720eaa1a4a1aae4a520aee5e6aee9a520e0a1e2a1ada5e4"
        "e2e920a9aee4a5e2e7a1acafe72e20e0afada5e3e4a9e4a520abe5e2e3afe220e720e4afad20ada5e3e4a5",
        "СТИЛЯ АБЗАЦА ДЛЯ ЗАГОЛОВКОВ ГЛАВ ЗАДАЙТЕ НУЖНЫЕ ПАРАМЕТРЫ ИНТЕРВАЛОВ. ПОМЕСТИТЕ КУРСОР В ТОМ МЕСТЕ"},
-      // Long Latin words in capitals beside small Cyrillic ones.
-      {"92202f4f50542e202f4c49422f4d4f44554c455320979093e0e39690959ceb95209c9e94e39b9820ef94e09020289d959e91ef97"
-       "90e2959bec9deb99292e202f5641522f4341434845",
-       "В /OPT. /LIB/MODULES ЗАГРУЖАЕМЫЕ МОДУЛИ ЯДРА (НЕОБЯЗАТЕЛЬНЫЙ). /VAR/CACHE"},
       // One word: a chain one conversion shorter does not make it capitals.
       {"fbfcc4e0c1f8f2d6fbcf", "информацию"},
       {"ece4afad", "этом"},
