@@ -60,7 +60,6 @@ int main(int argc, char** argv) {
       if (name == "capitals") settings.capitalsPenalty = value;
       if (name == "maxcapitals") settings.maxCapitalsPenalty = value;
       if (name == "smallstart") settings.smallStartPenalty = value;
-      if (name == "signlead") settings.signLead = value;
       if (name == "shortaverage") settings.minShortAverage = value;
       if (name == "marginfloor") settings.marginFloor = value;
       if (name == "marginshort") settings.marginShort = value;

@@ -1,8 +1,5 @@
 #include "Batch.h"
 
-#include <fnmatch.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +14,7 @@
 
 #include "CodeNames.h"
 #include "Commands.h"
+#include "Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +33,9 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 bool Included(const TCliOptions& options, const fs::path& file) {
   if (options.Include.empty()) return true;
-  const std::string name = file.filename().string();
+  const std::string name = Sys::Utf8Of(file.filename());
   return std::any_of(options.Include.begin(), options.Include.end(),
-                     [&](const std::string& glob) { return ::fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
+                     [&](const std::string& glob) { return Sys::MatchesGlob(glob, name); });
 }
 
 // The files under `root`, sorted by path so that every run and every -j
@@ -45,7 +43,8 @@ bool Included(const TCliOptions& options, const fs::path& file) {
 void WalkFolder(const TCliOptions& options, const std::string& root, std::vector<TInputFile>& files, std::size_t& failures) {
   std::vector<fs::path> found;
   std::error_code ec;
-  fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
+  const fs::path rootPath = Sys::PathOf(root);
+  fs::recursive_directory_iterator it(rootPath, fs::directory_options::none, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code typeEc;
     if (it->is_regular_file(typeEc) && Included(options, it->path())) found.push_back(it->path());
@@ -57,27 +56,27 @@ void WalkFolder(const TCliOptions& options, const std::string& root, std::vector
   std::sort(found.begin(), found.end());
   const std::string base = RelativeOutputPath(root);
   for (const fs::path& file : found) {
-    const fs::path below = file.lexically_relative(root);
-    files.push_back({file.string(), (fs::path(base) / below).lexically_normal().string()});
+    const fs::path below = file.lexically_relative(rootPath);
+    files.push_back({Sys::Utf8Of(file), Sys::Utf8Of((Sys::PathOf(base) / below).lexically_normal())});
   }
 }
 
 }  // namespace
 
 std::string RelativeOutputPath(const std::string& path) {
-  const fs::path normal = fs::path(path).lexically_normal();
+  const fs::path normal = Sys::PathOf(path).lexically_normal();
   const bool escapes = normal.is_absolute() || (!normal.empty() && *normal.begin() == "..");
-  if (!escapes) return normal == "." ? std::string() : normal.string();
+  if (!escapes) return normal == "." ? std::string() : Sys::Utf8Of(normal);
   fs::path name = normal.filename();
   if (name.empty()) name = normal.parent_path().filename();  // "dir/" ends in an empty name
-  return name == ".." ? std::string() : name.string();
+  return name == ".." ? std::string() : Sys::Utf8Of(name);
 }
 
 std::vector<TInputFile> ExpandInputs(const TCliOptions& options, std::size_t& failures) {
   std::vector<TInputFile> files;
   for (const std::string& input : options.Inputs) {
     std::error_code ec;
-    if (input != "-" && fs::is_directory(input, ec)) {
+    if (input != "-" && fs::is_directory(Sys::PathOf(input), ec)) {
       if (options.Recursive) {
         WalkFolder(options, input, files, failures);
       } else {
@@ -93,10 +92,10 @@ std::vector<TInputFile> ExpandInputs(const TCliOptions& options, std::size_t& fa
 
 bool MakeBackup(const std::string& path, const std::string& backup, std::string& error) {
   std::error_code ec;
-  fs::remove(backup, ec);
+  fs::remove(Sys::PathOf(backup), ec);
   // A copy, not a hard link: a file with other links is rewritten where it
   // is, which would change a linked backup too.
-  if (fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec)) return true;
+  if (fs::copy_file(Sys::PathOf(path), Sys::PathOf(backup), fs::copy_options::overwrite_existing, ec)) return true;
   error = "cannot keep a backup of " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message();
   return false;
 }
@@ -127,14 +126,14 @@ void PlanOutputs(const TCliOptions& options, std::vector<std::unique_ptr<TJob>>&
     }
     if (options.InPlace) {
       std::error_code ec;
-      if (!fs::is_regular_file(path, ec)) {
-        job->Error = fs::exists(path, ec) ? Quoted(path) + " is not a regular file; --in-place replaces files only"
+      if (!fs::is_regular_file(Sys::PathOf(path), ec)) {
+        job->Error = fs::exists(Sys::PathOf(path), ec) ? Quoted(path) + " is not a regular file; --in-place replaces files only"
                                           : "cannot read " + Quoted(path) + ": No such file or directory";
       }
       job->Output = path;
       continue;
     }
-    job->Output = (fs::path(options.OutputDir) / job->Input.Relative).string();
+    job->Output = Sys::Utf8Of(Sys::PathOf(options.OutputDir) / Sys::PathOf(job->Input.Relative));
     if (job->Input.Relative.empty()) job->Error = "no output name for " + Quoted(path) + " under -O";
   }
 }
@@ -150,9 +149,9 @@ void RunJob(const TCliOptions& options, TJob& job, bool buffered) {
   if (!job.Error.empty()) return fail(job.Error);
   if (!options.OutputDir.empty()) {
     std::error_code ec;
-    const fs::path folder = fs::path(job.Output).parent_path();
+    const fs::path folder = Sys::PathOf(job.Output).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec) return fail("cannot make folder " + Quoted(folder.string()) + ": " + ec.message());
+    if (ec) return fail("cannot make folder " + Quoted(Sys::Utf8Of(folder)) + ": " + ec.message());
   }
   if (options.InPlace && !options.BackupSuffix.empty()) {
     std::string error;
@@ -210,7 +209,7 @@ int RunDecode(const TCliOptions& options) {
   if (options.Method == TDecodeMethod::Classic || toStdout) threads = 1;
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
 
-  TProgressLine progress(jobs.size(), ::isatty(STDERR_FILENO) == 1);
+  TProgressLine progress(jobs.size(), Sys::IsTerminal(STDERR_FILENO));
   std::size_t counts[4] = {0, 0, 0, 0};
   auto finish = [&](const TJob& job) {
     status = std::max(status, job.Status);

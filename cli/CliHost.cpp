@@ -1,10 +1,8 @@
 #include "CliHost.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "Codepages.h"
 #include "Cp1251.h"
+#include "Platform.h"
 
 namespace KvCli {
 
@@ -13,13 +11,12 @@ namespace {
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(50);
 
 std::size_t TerminalWidth() {
-  winsize ws{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
+  const std::size_t columns = Sys::TerminalColumns(STDERR_FILENO);
+  return columns > 0 ? columns : 80;
 }
 
 void WriteStderr(const std::string& text) {
-  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+  [[maybe_unused]] const auto n = Sys::write(STDERR_FILENO, text.data(), text.size());
 }
 
 }  // namespace

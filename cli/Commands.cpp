@@ -1,7 +1,5 @@
 #include "Commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -14,6 +12,7 @@
 #include "Cp1251.h"
 #include "DetectReport.h"
 #include "FileIo.h"
+#include "Platform.h"
 #include "RecogOutput.h"
 #include "Utf8.h"
 
@@ -31,7 +30,7 @@ int Fail(const std::string& error) {
   return kExitError;
 }
 
-bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal() { return Sys::IsTerminal(STDERR_FILENO); }
 
 // A search that Ctrl+C cut short is told whether or not standard error is a
 // terminal: a script must not take it for a finished one. The time limit
@@ -103,6 +102,7 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
       return Fail(error);
     }
   }
+  input.Close();
   if (!output.Commit(error)) return Fail(error);
   if (stream != nullptr && stream->Replaced() > 0) {
     Messages() << "kvadrelot-cli: " << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")

@@ -1,18 +1,14 @@
 #include "FileIo.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "Platform.h"
 #include "Signals.h"
 
 namespace KvCli {
@@ -25,7 +21,7 @@ std::string Reason(int err) { return std::strerror(err); }
 
 bool WriteAll(int fd, const char* p, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
+    const ssize_t n = Sys::write(fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -40,7 +36,7 @@ bool ReadAll(int fd, std::string& data) {
   data.clear();
   char chunk[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n = Sys::read(fd, chunk, sizeof chunk);
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -51,8 +47,8 @@ bool ReadAll(int fd, std::string& data) {
 }
 
 mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  const mode_t mask = Sys::umask(0);
+  Sys::umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
 }
 
@@ -62,7 +58,7 @@ std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"
 constexpr int kMaxLinks = 40;
 
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(Sys::kPathSeparators);
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
@@ -73,15 +69,15 @@ std::string FolderOf(const std::string& path) {
 bool ResolveLinks(const std::string& path, std::string& target) {
   target = path;
   for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT;
+    Sys::FileStat st{};
+    if (Sys::lstat(target.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISLNK(st.st_mode)) return true;
     if (hops == kMaxLinks) {
       errno = ELOOP;
       return false;
     }
     char link[PATH_MAX];
-    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+    const ssize_t n = Sys::readlink(target.c_str(), link, sizeof link - 1);
     if (n < 0) return false;
     const std::string next(link, static_cast<std::size_t>(n));
     target = next.starts_with('/') ? next : FolderOf(target) + "/" + next;
@@ -89,12 +85,12 @@ bool ResolveLinks(const std::string& path, std::string& target) {
 }
 
 bool ReadFd(int fd, std::string& data) {
-  return ::lseek(fd, 0, SEEK_SET) == 0 && ReadAll(fd, data);
+  return Sys::lseek(fd, 0, SEEK_SET) == 0 && ReadAll(fd, data);
 }
 
 bool OverwriteFd(int fd, const std::string& data) {
-  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data.data(), data.size()) &&
-         ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+  return Sys::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data.data(), data.size()) &&
+         Sys::ftruncate(fd, static_cast<Sys::FileOffset>(data.size())) == 0 && Sys::fsync(fd) == 0;
 }
 
 // A file with other hard links, or whose owner this process cannot give to
@@ -102,7 +98,7 @@ bool OverwriteFd(int fd, const std::string& data) {
 // The old bytes are read first and put back when the new ones do not fit.
 bool RewriteInPlace(const std::string& path, const std::string& target, const std::string& data,
                     std::string& error) {
-  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = Sys::open(target.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot write " + Quoted(path) + ": " + Reason(errno);
     return false;
@@ -114,13 +110,13 @@ bool RewriteInPlace(const std::string& path, const std::string& target, const st
     ok = false;
     err = errno;
     if (!OverwriteFd(fd, old)) {
-      ::close(fd);
+      Sys::close(fd);
       error = "cannot write " + Quoted(path) + ": " + Reason(err) +
               "; its old contents could not be put back either";
       return false;
     }
   }
-  if (::close(fd) != 0 && ok) {
+  if (Sys::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
@@ -131,20 +127,19 @@ bool RewriteInPlace(const std::string& path, const std::string& target, const st
 }  // namespace
 
 std::size_t HoldLimit() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  std::size_t limit = pages > 0 && pageSize > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize)
-                                                : std::size_t{1} << 30;
+  const std::size_t memory = Sys::PhysicalMemory();
+  std::size_t limit = memory > 0 ? memory / 4 : std::size_t{1} << 30;
   // Under an address-space limit (ulimit -v) a held text and its growth must fit too.
-  struct rlimit space {};
-  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
-    limit = std::min(limit, static_cast<std::size_t>(space.rlim_cur / 8));
-  }
+  const std::size_t space = Sys::AddressSpaceLimit();
+  if (space > 0 && space != SIZE_MAX) limit = std::min(limit, space / 8);
   return limit;
 }
 
-TInputStream::~TInputStream() {
-  if (fd_ > STDIN_FILENO) ::close(fd_);
+TInputStream::~TInputStream() { Close(); }
+
+void TInputStream::Close() {
+  if (fd_ > STDIN_FILENO) Sys::close(fd_);
+  fd_ = -1;
 }
 
 bool TInputStream::Open(const std::string& name, std::string& error) {
@@ -153,11 +148,11 @@ bool TInputStream::Open(const std::string& name, std::string& error) {
     fd_ = STDIN_FILENO;
     return true;
   }
-  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = Sys::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   int err = errno;
-  struct stat st {};
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
+  Sys::FileStat st{};
+  if (fd_ >= 0 && Sys::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    Sys::close(fd_);
     fd_ = -1;
     err = EISDIR;
   }
@@ -178,7 +173,7 @@ bool TInputStream::Read(std::string& data, std::size_t most, bool& end, std::str
       room = std::min(most, 2 * room);
       data.resize(start + room);
     }
-    const ssize_t n = ::read(fd_, data.data() + start + got, room - got);
+    const ssize_t n = Sys::read(fd_, data.data() + start + got, room - got);
     if (n == 0) {
       end = true;
       break;
@@ -238,9 +233,9 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
     fd_ = STDOUT_FILENO;
     // Standard output sent to the end of a regular file can be cut back
     // instead of held.
-    struct stat st {};
-    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (hold_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && at == st.st_size) {
+    Sys::FileStat st{};
+    const Sys::FileOffset at = Sys::lseek(fd_, 0, SEEK_CUR);
+    if (hold_ && Sys::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && at == st.st_size) {
       hold_ = false;
       truncateAt_ = at;
     }
@@ -248,13 +243,13 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
   }
   // Write through symbolic links to the file they end in, keeping the links.
   if (!ResolveLinks(path, target_)) return Fail(errno, error);
-  struct stat st {};
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  Sys::FileStat st{};
+  const bool exists = Sys::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR, error);
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe is written directly: renaming a file over it would
     // replace the device itself.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = Sys::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) return Fail(errno, error);
     ownsFd_ = true;
     return true;
@@ -262,21 +257,21 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
   if (exists && st.st_nlink > 1) {
     // A new file would break the other links: the whole output is held and
     // written over the old bytes at Commit.
-    if (::access(target_.c_str(), W_OK) != 0) return Fail(errno, error);
+    if (Sys::access(target_.c_str(), W_OK) != 0) return Fail(errno, error);
     inPlace_ = true;
     hold_ = true;
     return true;
   }
   mode_ = exists ? static_cast<unsigned>(st.st_mode & 07777) : NewFileMode();
   const std::string folder = FolderOf(target_);
-  const std::size_t slash = target_.rfind('/');
+  const std::size_t slash = target_.find_last_of(Sys::kPathSeparators);
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string temp = folder + "/." + base + ".kvtmp.XXXXXX";
   {
     // The name is known to the signal handlers from the moment it exists;
     // temp_ is not changed again until the file is renamed or removed.
     const TSignalBlock block;
-    fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
+    fd_ = Sys::mkostemp(temp.data(), O_CLOEXEC);
     if (fd_ < 0) return Fail(errno, error);
     temp_ = std::move(temp);
     ownsFd_ = true;
@@ -285,13 +280,13 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
   }
   // The owner and group of the old file, where this process may give them;
   // where not, the old file is rewritten in place so that they stay.
-  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+  if (exists && (st.st_uid != Sys::geteuid() || st.st_gid != Sys::getegid()) && Sys::fchown(fd_, st.st_uid, st.st_gid) != 0) {
     DropTemp();
     inPlace_ = true;
     hold_ = true;
     return true;
   }
-  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(errno, error);
+  if (Sys::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail(errno, error);
   return true;
 }
 
@@ -330,20 +325,20 @@ bool TOutputStream::Commit(std::string& error) {
       ownsFd_ = false;
       const int fd = fd_;
       fd_ = -1;
-      if (::close(fd) != 0) return Fail(errno, error);
+      if (Sys::close(fd) != 0) return Fail(errno, error);
     }
     return true;
   }
-  if (::fsync(fd_) != 0) return Fail(errno, error);
+  if (Sys::fsync(fd_) != 0) return Fail(errno, error);
   const int fd = fd_;
   fd_ = -1;
   ownsFd_ = false;
-  if (::close(fd) != 0) return Fail(errno, error);
+  if (Sys::close(fd) != 0) return Fail(errno, error);
   {
     // Renamed and marked in one step: a signal after the rename finds no
     // temporary file to remove and the new file in place.
     const TSignalBlock block;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (Sys::rename(temp_.c_str(), target_.c_str()) != 0) {
       const int err = errno;
       return Fail(err, error);
     }
@@ -353,22 +348,22 @@ bool TOutputStream::Commit(std::string& error) {
   // Make the rename itself durable. A file system that cannot flush a folder
   // says EINVAL, and a folder this process may not open for reading cannot be
   // flushed; anything else is a real failure.
-  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = Sys::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return true;
-  const bool ok = ::fsync(dir) == 0 || errno == EINVAL;
+  const bool ok = Sys::fsync(dir) == 0 || errno == EINVAL;
   const int err = errno;
-  ::close(dir);
+  Sys::close(dir);
   if (!ok) error = "wrote " + Quoted(path_) + " but could not flush its folder to disk: " + Reason(err);
   return ok;
 }
 
 void TOutputStream::DropTemp() {
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  if (ownsFd_ && fd_ >= 0) Sys::close(fd_);
   ownsFd_ = false;
   fd_ = -1;
   if (temp_.empty()) return;
   const TSignalBlock block;
-  ::unlink(temp_.c_str());
+  Sys::unlink(temp_.c_str());
   TempFileGone();
   temp_.clear();
 }
@@ -378,7 +373,7 @@ void TOutputStream::Abort() {
   hold_ = false;
   inPlace_ = false;
   if (truncateAt_ >= 0) {
-    [[maybe_unused]] const int cut = ::ftruncate(fd_, truncateAt_);
+    [[maybe_unused]] const int cut = Sys::ftruncate(fd_, truncateAt_);
     truncateAt_ = -1;
   }
   DropTemp();

@@ -29,6 +29,9 @@ class TInputStream {
   // Appends up to `most` bytes to `data`; fewer only at the end of the
   // input, which sets `end`. False with `error` set when reading fails.
   bool Read(std::string& data, std::size_t most, bool& end, std::string& error);
+  // Closes a file early (standard input stays open). Windows will not
+  // replace a file that is still open, as an output in place must.
+  void Close();
 
  private:
   std::string name_;

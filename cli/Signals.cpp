@@ -1,9 +1,17 @@
 #include "Signals.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <mutex>
+#else
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
+
+#include "Platform.h"
 
 namespace KvCli {
 
@@ -20,8 +28,42 @@ std::atomic<const char*> gTempPath{nullptr};
 
 void RemoveTemp() {
   if (gTempState.load() != kTempWriting) return;
-  if (const char* path = gTempPath.load()) ::unlink(path);
+  if (const char* path = gTempPath.load()) Sys::unlink(path);
 }
+
+#ifdef _WIN32
+// What a TSignalBlock holds; the handler's thread waits for it. Recursive:
+// a failure inside a block aborts the output, which blocks again.
+std::recursive_mutex gBlock;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  const std::lock_guard<std::recursive_mutex> lock(gBlock);
+  if (gTempState.load() == kTempRenamed) return TRUE;
+  if (event == CTRL_C_EVENT) {
+    if (gTempState.load() == kTempWriting) {
+      RemoveTemp();
+      ::_exit(128 + 2);
+    }
+    if (gInterrupts.fetch_add(1) == 0 && gSearching.load()) return TRUE;
+    static const char kNewline[] = "\n";
+    [[maybe_unused]] const auto n = Sys::write(STDERR_FILENO, kNewline, 1);
+    ::_exit(128 + 2);
+  }
+  // Ctrl+Break, the console closed, logging off: Windows' own handler ends
+  // the process.
+  RemoveTemp();
+  return FALSE;
+}
+
+}  // namespace
+
+void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+TSignalBlock::TSignalBlock() { gBlock.lock(); }
+
+TSignalBlock::~TSignalBlock() { gBlock.unlock(); }
+
+#else
 
 void OnInterrupt(int) {
   if (gTempState.load() == kTempRenamed) return;
@@ -72,6 +114,21 @@ void InstallSignalHandlers() {
   }
 }
 
+TSignalBlock::TSignalBlock() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+TSignalBlock::~TSignalBlock() {
+  sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
+
+#endif
+
 bool InterruptRequested() { return gInterrupts.load() > 0; }
 
 void SearchStarted() { gSearching.store(true); }
@@ -87,19 +144,6 @@ void TempFileRenamed() { gTempState.store(kTempRenamed); }
 void TempFileGone() {
   gTempState.store(kNoTemp);
   gTempPath.store(nullptr);
-}
-
-TSignalBlock::TSignalBlock() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  sigprocmask(SIG_BLOCK, &set, &old_);
-}
-
-TSignalBlock::~TSignalBlock() {
-  sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace KvCli

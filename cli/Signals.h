@@ -1,9 +1,13 @@
 // Signals in kvadrelot-cli: Ctrl+C as the Stop button of a search, and no
 // temporary file left behind by Ctrl+C, SIGTERM or SIGHUP while an output is
-// being written.
+// being written. On Windows the console's events stand in for the signals:
+// Ctrl+C for SIGINT, Ctrl+Break, closing the console, logging off and shutting
+// down for SIGTERM.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 namespace KvCli {
 
@@ -33,6 +37,7 @@ void TempFileRenamed();
 void TempFileGone();
 
 // Holds SIGINT, SIGTERM and SIGHUP back for its lifetime; they arrive after.
+// (On Windows the handler's thread waits for the block to end.)
 class TSignalBlock {
  public:
   TSignalBlock();
@@ -40,8 +45,10 @@ class TSignalBlock {
   TSignalBlock(const TSignalBlock&) = delete;
   TSignalBlock& operator=(const TSignalBlock&) = delete;
 
+#ifndef _WIN32
  private:
   sigset_t old_;
+#endif
 };
 
 }  // namespace KvCli

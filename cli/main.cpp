@@ -4,9 +4,11 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "Platform.h"
 #include "Signals.h"
 
 int main(int argc, char** argv) {
+  KvCli::Sys::PrepareProcess(argc, argv);
   KvCli::InstallSignalHandlers();
   KvCli::TCliOptions options;
   if (const int status = KvCli::ParseCommandLine(argc, argv, options); status >= 0) return status;

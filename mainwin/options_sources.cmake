@@ -24,10 +24,15 @@ if(CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_CURRENT_LIST_DIR)
   # is refreshed whenever the help changes.
   configure_file(${KV_HELP_FILE} ${CMAKE_CURRENT_BINARY_DIR}/kvadrelot.html COPYONLY)
 
-  # The installed program finds its help in ../share/kvadrelot.
-  install(FILES ${KV_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/kvadrelot)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kvadrelot.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kvadrelot.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  if(WIN32)
+    # On Windows the help sits beside kvadrelot.exe.
+    install(FILES ${KV_HELP_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  else()
+    # The installed program finds its help in ../share/kvadrelot.
+    install(FILES ${KV_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/kvadrelot)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/kvadrelot.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/kvadrelot.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  endif()
 endif()

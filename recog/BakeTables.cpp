@@ -4,7 +4,8 @@
 //
 // Usage: kv_bake_tables OUTDIR. Writes OUTDIR/RecogTables.S, which includes the
 // binary tables written beside it (host byte order: the tool runs on the
-// machine that builds the program).
+// machine that builds the program; a build for Windows on x86-64 runs the
+// tool of a Linux build on the same processor, see KV_HOST_BAKE_TABLES).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -62,20 +63,24 @@ int main(int argc, char** argv) {
       {"kv_prebuilt_standard", standard.data(), sizeof standard},
   };
   std::ostringstream s;
-  s << "\t.section .rodata\n";
+  // One file for ELF and for PE/COFF (MinGW): the assembler sees it through
+  // the C preprocessor, and COFF has no symbol types, sizes or hidden symbols.
+  s << "#ifdef _WIN32\n\t.section .rdata,\"dr\"\n#define KV_ELF(...)\n#else\n\t.section .rodata\n"
+    << "#define KV_ELF(...) __VA_ARGS__\n#endif\n";
   for (const Blob& b : blobs) {
     const std::string file = dir + "/" + b.symbol + ".bin";
     if (!WriteBlob(file, b.data, b.size)) {
       std::cerr << "kv_bake_tables: cannot write " << file << '\n';
       return 1;
     }
-    s << "\t.balign 64\n\t.globl " << b.symbol << "\n\t.hidden " << b.symbol << "\n\t.type " << b.symbol
-      << ", @object\n\t.size " << b.symbol << ", " << b.size << '\n'
+    s << "\t.balign 64\n\t.globl " << b.symbol << "\nKV_ELF(.hidden " << b.symbol << ")\nKV_ELF(.type " << b.symbol
+      << ", @object)\nKV_ELF(.size " << b.symbol << ", " << b.size << ")\n"
       << b.symbol << ":\n\t.incbin \"" << file << "\"\n";
   }
-  s << "\t.balign 4\n\t.globl kv_prebuilt_counts\n\t.hidden kv_prebuilt_counts\n\t.type kv_prebuilt_counts, @object\n"
-    << "\t.size kv_prebuilt_counts, 8\nkv_prebuilt_counts:\n\t.long " << n << ", " << count << '\n'
-    << "\t.section .note.GNU-stack,\"\",@progbits\n";
+  s << "\t.balign 4\n\t.globl kv_prebuilt_counts\nKV_ELF(.hidden kv_prebuilt_counts)\n"
+    << "KV_ELF(.type kv_prebuilt_counts, @object)\nKV_ELF(.size kv_prebuilt_counts, 8)\nkv_prebuilt_counts:\n"
+    << "\t.long " << n << ", " << count << '\n'
+    << "KV_ELF(.section .note.GNU-stack,\"\",@progbits)\n";
 
   // The hash of the tables makes the assembly text change with them, so that
   // a compiler cache never serves an object with old tables.

@@ -1,6 +1,8 @@
 // Russian word lookup: the word forms of hunspell-ru, expanded when the
-// program is built and kept in a read-only trie that is memory-mapped at start;
-// when that file is missing, the compiled-in list of frequent words.
+// program is built and kept in a read-only trie that is memory-mapped at start
+// (where marisa is missing, as for Windows, a sorted list of them, mapped and
+// searched by halves); when that file is missing, the compiled-in list of
+// frequent words.
 #pragma once
 
 #include <memory>
@@ -13,14 +15,16 @@ namespace kvrecog {
 // Where the program looks for its word forms: the file named by the
 // environment variable KVADRELOT_WORDS when it is set; otherwise
 // russian-words.marisa in share/kvadrelot beside the executable's directory,
-// which is where both `cmake --install` and the build tree put it. Empty when
-// the executable's own path cannot be found.
+// which is where both `cmake --install` and the build tree put it (on Windows
+// russian-words.sorted beside the executable itself, or in the build tree's
+// share/kvadrelot). Empty when the executable's own path cannot be found.
 std::string DefaultWordsPath();
 
 class Dictionary {
  public:
-  // Maps the word-form file at `path`; falls back to the built-in word list
-  // when it is missing or unreadable. An empty `path` forces the fallback.
+  // Maps the word-form file at `path`, a marisa trie or a sorted list (told
+  // apart by the list's first line); falls back to the built-in word list when
+  // it is missing or unreadable. An empty `path` forces the fallback.
   explicit Dictionary(const std::string& path = DefaultWordsPath());
   ~Dictionary();
   Dictionary(const Dictionary&) = delete;

@@ -19,6 +19,9 @@ constexpr std::size_t kMaxAnalysed = 16384;
 constexpr std::size_t kLookupBudget = 600000;
 constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
+// Multibyte sequences from which a layer of UTF-8 read as a code page is
+// taken for mojibake even when its few words say little.
+constexpr std::size_t kMojibakeSequences = 3;
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.
@@ -156,19 +159,33 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
-// Whether `b` reads as `a` but for characters standing alone between spaces
-// of which at least one is a sign: "»" as "И", "№" as "‰", "В" as "’".
-bool OnlyLoneSignsChange(std::string_view a, std::string_view b) {
-  if (a.size() != b.size() || a == b) return false;
-  const auto* x = reinterpret_cast<const std::uint8_t*>(a.data());
-  const auto* y = reinterpret_cast<const std::uint8_t*>(b.data());
-  const auto blank = [&](std::size_t i) {
-    return i >= a.size() || x[i] == ' ' || x[i] == '\n' || x[i] == '\r' || x[i] == '\t';
+// Whether the character at i stands alone between spaces or line ends.
+bool StandsAlone(std::string_view text, std::size_t i) {
+  const auto blank = [&](std::size_t k) {
+    return k >= text.size() || text[k] == ' ' || text[k] == '\n' || text[k] == '\r' || text[k] == '\t';
   };
+  return (i == 0 || blank(i - 1)) && blank(i + 1);
+}
+
+// Whether `b` reads as `a` but for signs standing alone that became letters.
+bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (x[i] == y[i]) continue;
-    const bool alone = (i == 0 || blank(i - 1)) && blank(i + 1);
-    if (!alone || x[i] < 0x80 || y[i] < 0x80 || (IsCyrillic1251(x[i]) && IsCyrillic1251(y[i]))) return false;
+    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
+    if (x == y) continue;
+    if (!StandsAlone(a, i) || IsCyrillic1251(x) || x < 0x80 || !IsCyrillic1251(y)) return false;
+  }
+  return true;
+}
+
+// Whether `a` and `b` hold the same letters in the same places and differ
+// in signs only, or where a sign standing alone is a letter in the other.
+bool SignsOnlyApart(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
+    if (x == y || (!IsCyrillic1251(x) && !IsCyrillic1251(y))) continue;
+    if (!StandsAlone(a, i) || (IsCyrillic1251(x) && IsCyrillic1251(y))) return false;
   }
   return true;
 }
@@ -608,6 +625,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     b.prefix = std::move(prefix);
     b.conversions = conversions;
     b.penalty = 0.0;
+    b.layerSequences = 0;
     return b;
   };
   // What a decoded reading costs for the characters it could not write in Windows-1251.
@@ -640,19 +658,21 @@ Result Recogniser::Recognise(std::string_view bytes) {
       layer.clear();
       if (EncodeCodePage(decoded_[0], cx, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
       decoded_[1].clear();
-      DecodeUtf8(layer, decoded_[1]);
+      const std::size_t sequences = DecodeUtf8Lenient(layer, decoded_[1]).multibyte;
       Base& b1 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
       b1.penalty = keptCost(b1.kept);
+      b1.layerSequences = sequences;
       for (int y = 0; y < 5; ++y) {
         const char cy = static_cast<char>('A' + y);
         layer.clear();
         if (EncodeCodePage(decoded_[1], cy, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
         decoded_[2].clear();
-        DecodeUtf8(layer, decoded_[2]);
+        const std::size_t inner = DecodeUtf8Lenient(layer, decoded_[2]).multibyte;
         Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
         EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
         b2.penalty = keptCost(b2.kept);
+        b2.layerSequences = inner;
       }
     }
   }
@@ -724,24 +744,33 @@ Result Recogniser::Recognise(std::string_view bytes) {
     if (a.c.score != b.c.score) return a.c.score > b.c.score;
     return a.c.conversions < b.c.conversions;
   });
+  // Readings with the same letters that differ in signs alone are told
+  // apart by a model that knows signs poorly: the shortest chain among them
+  // leads ("» № — нижнего" rather than "» ‚ › нижнего" after three more steps).
+  for (std::size_t i = ranked.size(); i-- > 1;) {
+    if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output)) {
+      std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                  ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      i = ranked.size();
+    }
+  }
+  // A reading that undoes a layer of UTF-8 read as a code page, and changes
+  // nothing else, leads when the layer was valid UTF-8 with a few sequences
+  // and held nothing implausible: a few words among signs say little to the
+  // model, but such a layer is no coincidence.
+  const auto UndoesMojibake = [&](const Ranked& r) {
+    const Base& b = bases_[r.s->base];
+    return r.s->perm == 0 && b.layerSequences >= kMojibakeSequences && b.penalty == 0.0 &&
+           !FoldedLetters(r.c.output).empty();
+  };
+  if (utf8) {
+    const auto undone = std::find_if(ranked.begin(), ranked.end(), UndoesMojibake);
+    if (undone != ranked.end()) std::rotate(ranked.begin(), undone, undone + 1);
+  }
   auto atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
   if (atStanding == ranked.end()) {
     ranked.push_back({materialise(*standing), standing});
     atStanding = ranked.end() - 1;
-  }
-  // What the letter model thinks of a sign standing alone ("€" or "И", "№"
-  // or "‰") is no reason for more conversions.
-  auto fewer = ranked.begin();
-  for (auto it = ranked.begin() + 1; it != ranked.end(); ++it) {
-    if (it->c.conversions < fewer->c.conversions && ranked.front().c.score - it->c.score < settings_.signLead &&
-        OnlyLoneSignsChange(it->c.output, ranked.front().c.output)) {
-      fewer = it;
-    }
-  }
-  if (fewer != ranked.begin()) {
-    const Scored* standingEntry = atStanding->s;
-    std::rotate(ranked.begin(), fewer, fewer + 1);
-    atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standingEntry; });
   }
 
   auto looksRussian = [this](const Ranked& r) {
@@ -769,7 +798,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // one-letter words ("» → и" as "И → и"): signs are what such text holds.
   const bool bestIsStanding =
       best.s == standing ||
-      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsChange(atStanding->c.output, best.c.output)) ||
+      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
                          (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));
@@ -777,6 +806,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
                                     best.c.dictionary >= atStanding->c.dictionary + settings_.minDictionary;
+  const bool undoesMojibake = utf8 && UndoesMojibake(best);
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -789,6 +819,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
+  } else if (undoesMojibake) {
+    result.verdict = Verdict::Apply;
   } else if (bestIsStanding) {
     if (utf8 && looksRussian(*atStanding)) {
       // Russian UTF-8 is written in Windows-1251 for the window; its text is the input itself.

@@ -95,9 +95,6 @@ struct RecogSettings {
   // bench/quality/tune_margin.py shows the choice on held-out text.
   double marginFloor = 0.5;
   double marginShort = 10.0;
-  // Between readings that differ in signs only, the one with fewer
-  // conversions goes first unless it is this far behind.
-  double signLead = 10.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   int maxCheckedWords = 40;        // words looked up per candidate
 };
@@ -122,6 +119,7 @@ class Recogniser {
     std::vector<KeptChar> kept;  // characters that Windows-1251 lacks, beside `bytes`
     int conversions = 0;
     double penalty = 0.0;  // what the reading itself costs, besides its conversions
+    std::size_t layerSequences = 0;  // multibyte sequences of the UTF-8 layer undone last
   };
   struct Scored {
     double letterScore;

@@ -22,7 +22,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# Extra packages a caller asks for (the quality benchmark wants the documentation corpora).
+# Extra packages a caller asks for (the quality benchmark wants the documentation
+# corpora, scripts/windows-test.sh MinGW-w64 and wine).
 for p in "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

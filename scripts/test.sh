@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the optimised build, then the
 # sanitizer build (AddressSanitizer, UBSan, -funsigned-char), then each fuzz
-# target for a short while (KV_FUZZ_SECONDS, 20 by default; 0 skips them).
+# target for a short while (KV_FUZZ_SECONDS, 20 by default; 0 skips them),
+# the Debian package, and the Windows build of kvadrelot-cli under wine
+# against the Linux one (KV_WINDOWS_TEST=0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -19,3 +21,7 @@ if ((seconds > 0)); then
 fi
 echo "=== package"
 bash scripts/package-test.sh
+if [ "${KV_WINDOWS_TEST:-1}" != 0 ]; then
+  echo "=== windows"
+  bash scripts/windows-test.sh
+fi

@@ -2,15 +2,17 @@
 # Expands hunspell's Russian dictionary into every word form it accepts, in
 # Windows-1251, and stores them in a marisa trie for the recogniser.
 #
-# Usage: build_words.sh AFF DIC LIST TRIE
+# Usage: build_words.sh AFF DIC LIST WORDS
 #   AFF, DIC  hunspell's ru_RU.aff and ru_RU.dic (any encoding that their SET
 #             line names and iconv knows)
 #   LIST      the sorted word forms, one a line (kept for the tests)
-#   TRIE      the trie the program maps
-# Needs unmunch (hunspell-tools), marisa-build (marisa) and iconv.
+#   WORDS     the file the program maps: a marisa trie when its name ends in
+#             .marisa, otherwise the sorted list under the line
+#             "kvadrelot-words-sorted 1" (for a build without marisa)
+# Needs unmunch (hunspell-tools), iconv, and for a trie marisa-build (marisa).
 set -euo pipefail
 
-aff=$1 dic=$2 list=$3 trie=$4
+aff=$1 dic=$2 list=$3 words=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
@@ -45,8 +47,12 @@ if [ "$count" -lt 100000 ]; then
   echo "build_words.sh: only $count word forms from $dic" >&2
   exit 1
 fi
-mkdir -p "$(dirname "$trie")" "$(dirname "$list")"
-marisa-build -o "$work/trie" "$work/list" 2> /dev/null
+mkdir -p "$(dirname "$words")" "$(dirname "$list")"
+if [[ $words == *.marisa ]]; then
+  marisa-build -o "$work/words" "$work/list" 2> /dev/null
+else
+  { echo "kvadrelot-words-sorted 1"; cat "$work/list"; } > "$work/words"
+fi
 mv "$work/list" "$list"
-mv "$work/trie" "$trie"
+mv "$work/words" "$words"
 echo "build_words.sh: $count word forms"

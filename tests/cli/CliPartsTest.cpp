@@ -1,17 +1,20 @@
 // The pieces of kvadrelot-cli that a process test cannot pin down well.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "CliHost.h"
 #include "CliRunner.h"
 #include "Cp1251.h"
 #include "DetectReport.h"
+#include "Glob.h"
 #include "RunState.h"
 
 using namespace KvCli;
@@ -26,6 +29,35 @@ TEST(Cp1251ToUtf8, MatchesTheCLibraryOnEveryDefinedByte) {
     EXPECT_EQ(Cp1251ToUtf8(byte), KvCliTest::IconvConvert(byte, "CP1251", "UTF-8")) << "byte " << b;
   }
   EXPECT_EQ(Cp1251ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+// The Windows build matches --include patterns itself; the C library's
+// fnmatch is the reference, on chosen cases and on random ones.
+TEST(GlobMatches, AnswersAsFnmatch) {
+  const char* const patterns[] = {"*.txt", "*", "?", "a*b*c", "*a*", "[ck]*", "[!ck]*", "[^a-c]?", "[a-c-]x",
+                                  "[]a]*", "[!]]", "\\*x", "a\\", "[", "[a", "*[", "a[b", "**.t?t", "*.T*T",
+                                  "\xD0\x9F*", "?\xD0\x9F", "[\xD0-\xD1]*", ".*", "*a*a*a*b"};
+  const char* const names[] = {"", "a", "x", "a.txt", "file.TXT", "koi.txt", "cp.txt", "iso.txt", "abc", "aXbYc",
+                               "acb", "]", "*x", "a\\", "[", "[a", "a[b", "-x", "bx", ".hidden", "aaaaaaaab",
+                               "aaaaaaaa", "\xD0\x9F\xD1\x80.txt", "x\xD0\x9F"};
+  for (const char* glob : patterns) {
+    for (const char* name : names) {
+      EXPECT_EQ(GlobMatches(glob, name), ::fnmatch(glob, name, 0) == 0) << "'" << glob << "' on '" << name << "'";
+    }
+  }
+  std::mt19937 random(20261217);
+  const std::string alphabet = "ab*?[]!-\\.";
+  auto draw = [&](std::size_t most, const std::string& from) {
+    std::string s(random() % (most + 1), ' ');
+    for (char& ch : s) ch = from[random() % from.size()];
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string glob = draw(6, alphabet);
+    const std::string name = draw(6, "ab*?[]!-.");
+    ASSERT_EQ(GlobMatches(glob, name), ::fnmatch(glob.c_str(), name.c_str(), 0) == 0)
+        << "'" << glob << "' on '" << name << "'";
+  }
 }
 
 TEST(AsciiArrows, ReplacesOnlyTheDashArrow) {

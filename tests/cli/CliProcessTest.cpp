@@ -539,7 +539,8 @@ TEST(CliInterrupt, CtrlCStopsTheSearchAndReportsTheResultHeld) {
   ASSERT_EQ(::kill(child.Pid, SIGINT), 0);
   const int status = WaitCli(child, 30);
   ASSERT_EQ(status, 3) << pty.Screen();
-  EXPECT_NE(pty.Screen().find("search stopped by Ctrl+C"), std::string::npos) << pty.Screen();
+  // The reader thread may not have drained the pty yet when the tool has ended.
+  EXPECT_TRUE(pty.WaitFor("search stopped by Ctrl+C", 10)) << pty.Screen();
   const std::vector<json> lines = JsonLines(ReadFile(child.OutPath));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].at("stopped"), true);

@@ -107,11 +107,51 @@ TEST(WordForms, AgreeWithTheirSourceOnASample) {
   GTEST_SKIP() << "built without hunspell: only the list itself was compared";
 #endif
 }
+
+// Without marisa the build maps the same list, sorted, and searches it by
+// halves: every answer must be the trie's, at both ends of the list too.
+TEST(WordForms, SortedListAnswersAsTheTrieDoes) {
+  const std::string path = ::testing::TempDir() + "/russian-words.sorted";
+  {
+    std::ifstream list(KV_WORDS_LIST, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "kvadrelot-words-sorted 1\n" << list.rdbuf();
+    ASSERT_TRUE(out) << path;
+  }
+  const Dictionary sorted(path);
+  ASSERT_TRUE(sorted.HasWordForms()) << sorted.FallbackReason();
+
+  std::ifstream list(KV_WORDS_LIST, std::ios::binary);
+  std::string line, first, last;
+  std::size_t lines = 0;
+  auto same = [&](const std::string& w) { EXPECT_EQ(sorted.Knows(w), Words().Knows(w)) << ToUtf8(w); };
+  while (std::getline(list, line)) {
+    if (first.empty()) first = line;
+    last = line;
+    if (lines++ % 97 != 0) continue;
+    std::string upper = line, changed = line;
+    for (char& ch : upper) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      if (b >= 0xE0 || b == 0xB8) ch = static_cast<char>(b == 0xB8 ? 0xA8 : b - 0x20);
+    }
+    changed[lines % changed.size()] = static_cast<char>(changed[lines % changed.size()] ^ 1);
+    for (const std::string& w : {line, upper, changed, line + "\xE0", line.substr(0, line.size() - 1)}) same(w);
+  }
+  ASSERT_GT(lines, 1000000u);
+  for (const std::string& w : {first, last, first.substr(0, 1), last + "\xE0", std::string("\x01"), std::string("\xFF\xFF")}) {
+    same(w);
+  }
+  EXPECT_TRUE(sorted.Knows(first));
+  EXPECT_TRUE(sorted.Knows(last));
+}
 #endif  // KV_WORDS_FILE
 
 TEST(Dictionary, FallsBackToTheBuiltInListWithTheReason) {
   const std::string garbage = ::testing::TempDir() + "/not-a-trie.marisa";
   std::ofstream(garbage) << "this is not a trie\n";
+  // A sorted list cut short: its last line may be half a word.
+  const std::string cut = ::testing::TempDir() + "/cut.sorted";
+  std::ofstream(cut) << "kvadrelot-words-sorted 1\n" << To1251("дом\nдома");
   const struct {
     std::string path;
     const char* reason;
@@ -119,6 +159,7 @@ TEST(Dictionary, FallsBackToTheBuiltInListWithTheReason) {
       {"", "no word-form file"},
       {"/nonexistent/russian-words.marisa", "no file /nonexistent/russian-words.marisa"},
       {garbage, "not a word-form file"},
+      {cut, "not a word-form file"},
   };
   for (const auto& c : cases) {
     const Dictionary d(c.path);

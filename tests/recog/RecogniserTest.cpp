@@ -306,6 +306,29 @@ TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   }
 }
 
+// UTF-8 read as a code page, where signs matter: chains that differ from
+// the right one in signs alone read the same letters, and the sign model
+// must not pick a longer one for its signs; a word or two among signs say
+// little of the language, but a layer that is valid UTF-8 again is no
+// coincidence.
+TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
+  const struct {
+    const char* text;
+    char code;
+  } cases[] = {
+      {"» № — нижнего колонтитула", 'B'},
+      {"Обе стороны — « » — выбраны", 'B'},
+      {"→ ≈ и", 'A'},
+      {"é ñ а → ✓", 'A'},
+      {"и ≈ ü ß é", 'E'},
+  };
+  for (const auto& c : cases) {
+    const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(c.text, c.code));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << c.text << ": " << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, c.text) << Describe(r);
+  }
+}
+
 TEST(Recogniser, Utf8WithAFewBadBytesIsStillUtf8AndKeepsThem) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы.";
   const std::string cut = text.substr(0, text.size() - 2);  // "ы" cut in half, then the full stop dropped
