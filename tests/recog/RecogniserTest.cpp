@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "Recog.h"
 #include "Utf8.h"
@@ -281,17 +280,6 @@ TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
   }
 }
 
-TEST(Recogniser, SignsAloneBuyNoFurtherConversion) {
-  // One more conversion turns each lone sign into a letter or another sign
-  // ("»" into "И"), which the letter model likes a little better.
-  for (const auto& [text, code] : {std::pair<std::string, char>{"объектовый → » объектный № объектность é", 'E'},
-                                   {"неблагопристойный, неприличный, скоромный, » ✓ …", 'B'}}) {
-    const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(text, code));
-    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
-  }
-}
-
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
@@ -321,6 +309,8 @@ TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
       {"→ ≈ и", 'A'},
       {"é ñ а → ✓", 'A'},
       {"и ≈ ü ß é", 'E'},
+      {"объектовый → » объектный № объектность é", 'E'},
+      {"неблагопристойный, неприличный, скоромный, » ✓ …", 'B'},
   };
   for (const auto& c : cases) {
     const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(c.text, c.code));
