@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
       if (name == "casing") settings.casingPenalty = value;
       if (name == "capitals") settings.capitalsPenalty = value;
       if (name == "maxcapitals") settings.maxCapitalsPenalty = value;
+      if (name == "smallstart") settings.smallStartPenalty = value;
       if (name == "shortaverage") settings.minShortAverage = value;
       if (name == "marginfloor") settings.marginFloor = value;
       if (name == "marginshort") settings.marginShort = value;

@@ -78,16 +78,45 @@ const std::array<std::uint8_t, 256>& LetterClasses() {
 }
 
 // The casing of the words of two or more Cyrillic letters of `p`, with the
-// class of each byte from `cls`.
+// class of each byte from `cls`, and how its sentences start. Sentence ends
+// are ASCII, the same in every reading of a text.
 Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls) {
   Casing casing;
+  bool stop = false;         // after a full stop, ! or ? that ends a word of three or more letters
+  bool sentence = false;     // ... and a space: the next word starts a sentence
+  std::size_t lastWord = 0;  // letters of the word just before, of either script
   std::size_t i = 0;
   while (i < n) {
-    if (cls[p[i]] == kNotLetter) {
+    const std::uint8_t b = p[i];
+    if (cls[b] == kNotLetter) {
+      if (IsAsciiLetter(b)) {
+        const std::size_t start = i;
+        while (i < n && IsAsciiLetter(p[i])) ++i;
+        lastWord = i - start;
+        stop = sentence = false;
+        continue;
+      }
+      if (b == '.' || b == '!' || b == '?') {
+        // "...", "т. д." and "2." go on with the sentence.
+        stop = lastWord >= 3 && !(i > 0 && p[i - 1] == '.') && !(i + 1 < n && p[i + 1] == '.');
+        sentence = false;
+      } else if (b == ' ' || (b >= '\t' && b <= '\r')) {
+        sentence = sentence || stop;
+      } else if (b == ')' || b == '"' || b == '\'' || b == 0xBB) {
+        // A word in brackets or quotes still ends its sentence: `"Вкладки".`
+        ++i;
+        continue;
+      } else if (!sentence) {
+        // A comma after the full stop goes on with the sentence: "(прост.), дряпня".
+        stop = false;
+      }
+      lastWord = 0;
       ++i;
       continue;
     }
-    const bool firstUpper = cls[p[i]] == kCapital;
+    const bool firstUpper = cls[b] == kCapital;
+    if (sentence && !firstUpper) ++casing.smallStarts;
+    stop = sentence = false;
     bool restUpper = true, restLower = true;
     std::size_t length = 1;
     for (++i; i < n && cls[p[i]] != kNotLetter; ++i, ++length) {
@@ -95,6 +124,7 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
       restUpper = restUpper && upper;
       restLower = restLower && !upper;
     }
+    lastWord = length;
     if (length < 2 || restLower) continue;
     if (restUpper && firstUpper) {
       ++casing.capitalWords;
@@ -446,7 +476,8 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   };
   auto casingCost = [&](const Casing& c) {
     return settings_.casingPenalty * c.faults +
-           std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty);
+           std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
+           settings_.smallStartPenalty * c.smallStarts;
   };
   std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
   int standingFaults = -1;

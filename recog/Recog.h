@@ -18,10 +18,14 @@
 
 namespace kvrecog {
 
-// How the words of two or more Cyrillic letters of a text are cased.
+// How the words of two or more Cyrillic letters of a text are cased, and how
+// its sentences start.
 struct Casing {
   int faults = 0;        // words neither all small, all capitals nor Capitalised ("пРИВЕТ")
   int capitalWords = 0;  // words all in capitals
+  // Sentences (after ". ", "! " or "? " that end a word of three or more
+  // letters) whose first Cyrillic word begins with a small letter.
+  int smallStarts = 0;
 };
 
 // Steps applied to the input bytes, first to last. The result is Windows-1251.
@@ -74,12 +78,14 @@ struct RecogSettings {
   double missingPenalty = 20.0;    // per control, private or replacement character that UTF-8 decoding met
   double invalidPenalty = 4.0;     // per run of bytes that a text read as UTF-8 keeps raw
   double utf8Coincidence = 8.0;    // per valid multibyte sequence, for reading UTF-8 as an 8-bit code page
-  double casingPenalty = 7.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
-  // Between readings that differ only in case: per word in capitals, and at
-  // most in all, so that a longer chain that gives small letters wins only
-  // by one conversion or so.
-  double capitalsPenalty = 3.0;
+  double casingPenalty = 9.0;      // per word in mixed case ("пРИВЕТ"); all small, all capitals and Capitalised are normal
+  // Between readings that differ only in case (the letter model cannot tell
+  // them apart), what speaks against each: per word in capitals, and at most
+  // in all, so that a longer chain into small letters wins only by one
+  // conversion or so; per sentence that a reading starts with a small letter.
+  double capitalsPenalty = 5.5;
   double maxCapitalsPenalty = 7.0;
+  double smallStartPenalty = 8.0;
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
   double minShortAverage = -4.5;   // the same for a text too short to judge by minLetterAverage
   double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway

@@ -171,6 +171,9 @@ const ReadableCase kReadable[] = {
     {"byte-order mark before Russian", "\uFEFFПривет, мир", 'U'},
     {"byte-order mark before English", "\uFEFFHello", 'U'},
     {"emoji beside Russian", "Привет 😊", 'U'},
+    // Mac Cyrillic reads "€" as "И", DOS "№" as "‰" and "В" as "’".
+    {"signs that another code page reads as letters", "свой € набор идентификаторов System ß", 'U'},
+    {"signs and a one-letter word", "№ каналом, как → это описано в ñ core(5). В ядерный журнал будет", 'U'},
     {"signs alone beside Russian, UTF-8", "» → инструментами APT, и в", 'U'},
     {"ellipsis alone after Russian, UTF-8", "отозван ñ ł ß использую …", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
@@ -253,6 +256,30 @@ TEST_P(Capitals, AreRestoredWithTheirCase) {
 
 INSTANTIATE_TEST_SUITE_P(CodePages, Capitals, ::testing::ValuesIn(kCapitals));
 
+TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
+  // Each also reads, letter for letter, in the other case through a chain of
+  // another length; the letter model cannot tell the two apart.
+  const struct {
+    const char* hex;
+    const char* text;
+  } cases[] = {
+      // Small letters after a sentence's full stop.
+      {"e3e4a9ace120a1a2eaa1a3a120a4ace120eaa1a7afacafe7abafe720a7aca1e720eaa1a4a1aae4a520aee5e6aee9a520e0a1e2a1ada5e4"
+       "e2e920a9aee4a5e2e7a1acafe72e20e0afada5e3e4a9e4a520abe5e2e3afe220e720e4afad20ada5e3e4a5",
+       "СТИЛЯ АБЗАЦА ДЛЯ ЗАГОЛОВКОВ ГЛАВ ЗАДАЙТЕ НУЖНЫЕ ПАРАМЕТРЫ ИНТЕРВАЛОВ. ПОМЕСТИТЕ КУРСОР В ТОМ МЕСТЕ"},
+      // One word: a chain one conversion shorter does not make it capitals.
+      {"fbfcc4e0c1f8f2d6fbcf", "информацию"},
+      {"ece4afad", "этом"},
+      // Mac Cyrillic's я is Windows-1251's Я: "сфокусироватьсЯ" is no word.
+      {"e820f1f4eeeaf3f1e8f0eee2e0f2fcf19f", "и сфокусироваться"},
+  };
+  for (const auto& c : cases) {
+    const kvrecog::Result r = Shared().Recognise(FromHex(c.hex));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, c.text) << Describe(r);
+  }
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
@@ -282,6 +309,8 @@ TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
       {"→ ≈ и", 'A'},
       {"é ñ а → ✓", 'A'},
       {"и ≈ ü ß é", 'E'},
+      {"объектовый → » объектный № объектность é", 'E'},
+      {"неблагопристойный, неприличный, скоромный, » ✓ …", 'B'},
   };
   for (const auto& c : cases) {
     const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(c.text, c.code));
