@@ -792,12 +792,17 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // A reading with the standing text's letters changes nothing worth a
   // conversion (capitals, a sign): the text as it stands wins.
   const bool sameLetters = bestLetters == FoldedLetters(atStanding->c.output);
+  const bool undoesMojibake = utf8 && UndoesMojibake(best);
   // The text as it stands also wins when it reads as Russian and the best
-  // conversion is not clearly ahead of it.
-  // Nor does one that only turns signs standing alone in valid UTF-8 into
-  // one-letter words ("» → и" as "И → и"): signs are what such text holds.
+  // conversion is not clearly ahead of it. Nor does a conversion win that
+  // only turns signs standing alone in valid UTF-8 into one-letter words
+  // ("» → и" as "И → и"): signs are what such text holds. Nor, in valid
+  // UTF-8 that reads as Russian and is cased as Russian is, one that brings
+  // no word more into the dictionary: such text was written as it stands.
+  const bool readableUtf8 = strictUtf8 && looksRussian(*atStanding) && atStanding->c.casingFaults == 0 &&
+                            best.c.dictionary <= atStanding->c.dictionary;
   const bool bestIsStanding =
-      best.s == standing ||
+      best.s == standing || (!undoesMojibake && readableUtf8) ||
       (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
@@ -806,7 +811,6 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
                                     best.c.dictionary >= atStanding->c.dictionary + settings_.minDictionary;
-  const bool undoesMojibake = utf8 && UndoesMojibake(best);
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;

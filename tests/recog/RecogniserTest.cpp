@@ -176,6 +176,8 @@ const ReadableCase kReadable[] = {
     {"signs and a one-letter word", "№ каналом, как → это описано в ñ core(5). В ядерный журнал будет", 'U'},
     {"signs alone beside Russian, UTF-8", "» → инструментами APT, и в", 'U'},
     {"ellipsis alone after Russian, UTF-8", "отозван ñ ł ß использую …", 'U'},
+    {"number sign and euro beside Russian, UTF-8", "число № можно изменить. ł €", 'U'},
+    {"emoji and signs beside Russian, UTF-8", "😊 трогать » ≈ ≈ и языком", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
