@@ -19,6 +19,8 @@ constexpr std::size_t kMaxAnalysed = 16384;
 constexpr std::size_t kLookupBudget = 600000;
 constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
+// Letters in words from which the share of dictionary words says enough.
+constexpr int kWordsToJudge = 40;
 // Multibyte sequences from which a layer of UTF-8 read as a code page is
 // taken for mojibake even when its few words say little.
 constexpr std::size_t kMojibakeSequences = 3;
@@ -801,8 +803,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // no word more into the dictionary: such text was written as it stands.
   const bool readableUtf8 = strictUtf8 && looksRussian(*atStanding) && atStanding->c.casingFaults == 0 &&
                             best.c.dictionary <= atStanding->c.dictionary;
+  // In an 8-bit code page, the same for a text long enough to judge by its
+  // words.
+  const bool readable8Bit = !utf8 && looksRussian(*atStanding) && atStanding->c.casingFaults == 0 &&
+                            atStanding->c.wordLetters >= kWordsToJudge &&
+                            best.c.dictionary <= atStanding->c.dictionary;
   const bool bestIsStanding =
-      best.s == standing || (!undoesMojibake && readableUtf8) ||
+      best.s == standing || (!undoesMojibake && readableUtf8) || readable8Bit ||
       (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
