@@ -169,27 +169,32 @@ bool StandsAlone(std::string_view text, std::size_t i) {
   return (i == 0 || blank(i - 1)) && blank(i + 1);
 }
 
-// Whether `b` reads as `a` but for signs standing alone that became letters.
-bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+// Whether `a` and `b`, of one length, differ somewhere, and only where
+// `allowed(i, x, y)` holds for the bytes x of `a` and y of `b`.
+template <class Allowed>
+bool ApartOnlyWhere(std::string_view a, std::string_view b, Allowed allowed) {
   if (a.size() != b.size() || a == b) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
-    if (x == y) continue;
-    if (!StandsAlone(a, i) || IsCyrillic1251(x) || x < 0x80 || !IsCyrillic1251(y)) return false;
+    if (x != y && !allowed(i, x, y)) return false;
   }
   return true;
+}
+
+// Whether `b` reads as `a` but for signs standing alone that became letters.
+bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    return x >= 0x80 && !IsCyrillic1251(x) && IsCyrillic1251(y) && StandsAlone(a, i);
+  });
 }
 
 // Whether `a` and `b` hold the same letters in the same places and differ
 // in signs only, or where a sign standing alone is a letter in the other.
 bool SignsOnlyApart(std::string_view a, std::string_view b) {
-  if (a.size() != b.size() || a == b) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
-    if (x == y || (!IsCyrillic1251(x) && !IsCyrillic1251(y))) continue;
-    if (!StandsAlone(a, i) || (IsCyrillic1251(x) && IsCyrillic1251(y))) return false;
-  }
-  return true;
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    const bool letterX = IsCyrillic1251(x), letterY = IsCyrillic1251(y);
+    return (!letterX && !letterY) || (letterX != letterY && StandsAlone(a, i));
+  });
 }
 
 // Whether case-folded letters hold two different ones.
@@ -798,22 +803,20 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // The text as it stands also wins when it reads as Russian and the best
   // conversion is not clearly ahead of it. Nor does a conversion win that
   // only turns signs standing alone in valid UTF-8 into one-letter words
-  // ("» → и" as "И → и"): signs are what such text holds. Nor, in valid
-  // UTF-8 that reads as Russian and is cased as Russian is, one that brings
-  // no word more into the dictionary: such text was written as it stands.
-  const bool readableUtf8 = strictUtf8 && looksRussian(*atStanding) && atStanding->c.casingFaults == 0 &&
-                            best.c.dictionary <= atStanding->c.dictionary;
-  // In an 8-bit code page, the same for a text long enough to judge by its
-  // words.
-  const bool readable8Bit = !utf8 && looksRussian(*atStanding) && atStanding->c.casingFaults == 0 &&
-                            atStanding->c.wordLetters >= kWordsToJudge &&
-                            best.c.dictionary <= atStanding->c.dictionary;
+  // ("» → и" as "И → и"): signs are what such text holds. Nor, in text
+  // that reads as Russian and is cased as Russian is (valid UTF-8, or an
+  // 8-bit text long enough to judge by its words), one that brings no word
+  // more into the dictionary: such text was written as it stands.
+  const bool standingRussian = looksRussian(*atStanding);
+  const bool readableAsItStands =
+      standingRussian && atStanding->c.casingFaults == 0 && best.c.dictionary <= atStanding->c.dictionary &&
+      (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
   const bool bestIsStanding =
-      best.s == standing || (!undoesMojibake && readableUtf8) || readable8Bit ||
-      (utf8 && looksRussian(*atStanding) && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
+      best.s == standing || readableAsItStands ||
+      (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore) ||
-                         (best.c.score - atStanding->c.score < required && looksRussian(*atStanding)));
+                         (best.c.score - atStanding->c.score < required && standingRussian));
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
@@ -833,13 +836,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
   } else if (undoesMojibake) {
     result.verdict = Verdict::Apply;
   } else if (bestIsStanding) {
-    if (utf8 && looksRussian(*atStanding)) {
+    if (utf8 && standingRussian) {
       // Russian UTF-8 is written in Windows-1251 for the window; its text is the input itself.
       result.verdict = Verdict::Apply;
       standingFirst = true;
     } else if (utf8) {
       leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
-    } else if (looksRussian(*atStanding)) {
+    } else if (standingRussian) {
       leaveAlone(Verdict::AlreadyReadable, "the text reads as Russian already");
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
