@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 #include "CodeNames.h"
 #include "Codepages.h"
@@ -233,6 +235,14 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
     return status;
   } catch (const CLI::ParseError& e) {
     std::cerr << kProgram << ": " << OneLine(e.what()) << '\n';
+    return kExitError;
+  } catch (const std::out_of_range&) {
+    // CLI11 reads a flag's "=VALUE" with std::stoll, which throws on a number
+    // too large for it instead of reporting a parse error.
+    std::cerr << kProgram << ": a number on the command line is out of range\n";
+    return kExitError;
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << ": " << OneLine(std::string("cannot read the command line: ") + e.what()) << '\n';
     return kExitError;
   }
 

@@ -5,6 +5,7 @@
 # KV_FUZZ_PRESET: "fuzz" (AddressSanitizer and UBSan, the default) or
 # "fuzz-long" (UBSan only, several times faster, for long runs).
 # KV_FUZZ_JOBS=N runs N targets side by side.
+# KV_FUZZ_RUNS=N stops each target after N executions, if that comes first.
 # Inputs that find new paths go to build/fuzz-work/corpus/TARGET, shared by
 # both presets (the seeds in fuzz/corpus/TARGET are only read); a crash is
 # saved in build/fuzz-work/findings/, the logs in build/fuzz-work/logs/.
@@ -45,6 +46,7 @@ run_one() {
   local log=$work/logs/$t-$preset.log
   mkdir -p "$corpus"
   local how=(-max_total_time="$seconds")
+  [[ -z ${KV_FUZZ_RUNS:-} ]] || how+=(-runs="$KV_FUZZ_RUNS")
   ((seconds > 0)) || how=(-runs=0)
   local status=0
   build/"$preset"/fuzz/fuzz_"$t" "${how[@]}" -max_len="$(max_len "$t")" -timeout=30 \

@@ -101,6 +101,15 @@ TEST(CliStrictNumbers, UnknownCommandWithANewlineStaysOneLine) {
   ExpectOneErrorLine(RunCli({"\xFC-/\n", "ersio"}), "unknown command");
 }
 
+TEST(CliStrictNumbers, AHugeFlagValueIsAnErrorNotAnAbort) {
+  // Found by the argument fuzzer: CLI11 threw std::out_of_range from inside
+  // its parser and the tool aborted with status 134.
+  for (const char* flag : {"--no-lexicon=111111111111111111111111111", "--no-lexicon=-99999999999999999999"}) {
+    SCOPED_TRACE(flag);
+    ExpectOneErrorLine(RunCli({"decode", flag, "-"}, "abc"), "out of range");
+  }
+}
+
 TEST(CliStandardOutput, HelpAndVersionOnAFullDeviceAreErrors) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
