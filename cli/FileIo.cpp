@@ -166,7 +166,7 @@ bool TInputStream::Read(std::string& data, std::size_t most, bool& end, std::str
   const std::size_t start = data.size();
   // The room grows as bytes come: a short input does not pay for clearing a
   // whole block it never fills.
-  std::size_t room = std::min<std::size_t>(most, 64 << 10);
+  std::size_t room = std::min<std::size_t>(most, 16 << 10);
   data.resize(start + room);
   std::size_t got = 0;
   while (got < most) {

@@ -1,6 +1,7 @@
 #include "Recog.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -15,8 +16,9 @@ namespace {
 // Only the start of a long text is scored; the chosen chain still converts it all.
 constexpr std::size_t kMaxAnalysed = 16384;
 // Trigram look-ups allowed per reading before the candidates are first
-// narrowed by their letter frequencies alone.
-constexpr std::size_t kLookupBudget = 600000;
+// narrowed by their letter frequencies alone. A quarter of the former 600,000
+// chose the same on all 16,400 texts of the quality benchmark; a sixth did not.
+constexpr std::size_t kLookupBudget = 150000;
 constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
 // Letters in words from which the share of dictionary words says enough.
@@ -32,6 +34,8 @@ constexpr std::size_t kShortText = 12;
 constexpr std::uint8_t kKeptToken = 2;
 // Bytes whose casing decides between readings that differ only in case.
 constexpr std::size_t kCasingScan = 256;
+// The end of a list of a group's members.
+constexpr std::uint32_t kNoMember = 0xFFFFFFFF;
 
 bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
@@ -393,9 +397,68 @@ bool IsBulgarian1251(std::string_view bytes) {
 Recogniser::Recogniser(const std::string& wordsPath, RecogSettings settings)
     : dictionary_(wordsPath), settings_(settings) {
   (void)Model();
-  // The pool at once at the size one reading needs: grown entry by entry it
-  // would be copied, and its fresh pages touched, several times over.
-  pool_.reserve(Permutations().perms.size());
+  // Written before they are read, so never cleared: pages that a short text
+  // does not need are never touched.
+  const std::size_t n = Permutations().perms.size();
+  lastMember_.reset(new std::uint32_t[n]);
+  nextMember_.reset(new std::uint32_t[n]);
+  cheapest_.reset(new std::uint32_t[n]);
+  unigram_.reset(new float[n]);
+}
+
+namespace {
+
+// Whether a is ranked before b by its letter model: the shorter chain on a tie.
+bool LettersBetter(double aScore, int aConversions, double bScore, int bConversions) {
+  if (aScore != bScore) return aScore > bScore;
+  return aConversions < bConversions;
+}
+
+}  // namespace
+
+void Recogniser::Offer(const Scored& s) {
+  if (s.base == standingBase_ && s.perm == 0) standing_ = s;
+  auto worseFirst = [](const Scored& a, const Scored& b) {
+    return LettersBetter(a.letterScore, a.conversions, b.letterScore, b.conversions);
+  };
+  if (pool_.size() < poolLimit_) {
+    pool_.push_back(s);
+    std::push_heap(pool_.begin(), pool_.end(), worseFirst);
+  } else if (LettersBetter(s.letterScore, s.conversions, pool_.front().letterScore, pool_.front().conversions)) {
+    std::pop_heap(pool_.begin(), pool_.end(), worseFirst);
+    pool_.back() = s;
+    std::push_heap(pool_.begin(), pool_.end(), worseFirst);
+  }
+}
+
+Casing Recogniser::MemoCasing(const Base& base, std::uint32_t perm, const std::uint8_t* present,
+                              std::size_t presentCount) {
+  const HighPermutation& high = Permutations().perms[perm];
+  const auto& classes = LetterClasses();
+  std::array<std::uint64_t, 4> pattern{};
+  std::array<std::uint8_t, 256> cls{};  // as PermCasing makes it, for the bytes present
+  for (std::size_t j = 0; j < presentCount; ++j) {
+    const std::uint8_t c = classes[high[present[j]]];
+    cls[128u + present[j]] = c;
+    pattern[j >> 5] |= std::uint64_t{c} << (2 * (j & 31));
+  }
+  constexpr std::size_t kSlots = 256;
+  if (casingSlots_.empty()) casingSlots_.assign(kSlots, CasingSlot{{}, {}, 0});
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t w : pattern) h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  std::size_t s = static_cast<std::size_t>(h >> 54) & (kSlots - 1);
+  while (casingSlots_[s].generation == casingGeneration_ && casingSlots_[s].pattern != pattern) {
+    s = (s + 1) & (kSlots - 1);
+  }
+  if (casingSlots_[s].generation == casingGeneration_) return casingSlots_[s].casing;
+  const Casing casing =
+      CasingOf(reinterpret_cast<const std::uint8_t*>(base.bytes.data()), std::min(base.bytes.size(), kCasingScan), cls);
+  // Half full is full enough: past that, casings are worked out each time.
+  if (casingUsed_ < kSlots / 2) {
+    casingSlots_[s] = {pattern, casing, casingGeneration_};
+    ++casingUsed_;
+  }
+  return casing;
 }
 
 void Recogniser::ScoreBase(std::size_t baseIndex) {
@@ -468,12 +531,16 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   // "длЯ") is scored beside it.
   const PermutationSet& set = Permutations();
   const std::size_t n = set.perms.size();
+  // Each slot holds 16 bits of a reading's hash above its index in unique_
+  // plus one (0: empty); readings whose bits agree are compared in full.
+  assert(n < 0xFFFF);
   std::size_t slots = 1;
-  while (slots < 2 * n) slots <<= 1;
+  while (4 * slots < 5 * n) slots <<= 1;
   hashSlots_.assign(slots, 0);
-  slotUnique_.resize(slots);
+  ++casingGeneration_;
+  casingUsed_ = 0;
+  auto casingOf = [&](std::uint32_t p) { return MemoCasing(base, p, present.data(), presentCount); };
   unique_.clear();
-  uniqueCost_.clear();
   // What a permutation's chain and casing cost, the same for all of a group.
   auto chainPenalty = [&](std::size_t p) {
     const int conversions = base.conversions + set.lengths[p];
@@ -486,64 +553,90 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
            std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
            settings_.smallStartPenalty * c.smallStarts;
   };
+  // Members of a group after its first are linked in order, and the best of
+  // them by chain and casing is chosen only if the group's letter score can
+  // make it into the pool: its casing is the dear part of that choice.
+  firstMember_.assign(n, kNoMember);
   std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
+  float mendedCost = 0.0f;
   int standingFaults = -1;
   const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
   for (std::size_t p = 0; p < tried; ++p) {
     const auto& sym = set.symbols[p];
     std::uint64_t h = 1469598103934665603ull;
     for (std::size_t j = 0; j < presentCount; ++j) h = (h ^ sym[present[j]]) * 1099511628211ull;
-    h |= 1;
-    std::size_t s = static_cast<std::size_t>(h) & (slots - 1);
-    while (hashSlots_[s] != 0 && hashSlots_[s] != h) s = (s + 1) & (slots - 1);
-    if (hashSlots_[s] != h) {
-      hashSlots_[s] = h;
-      slotUnique_[s] = static_cast<std::uint32_t>(unique_.size());
+    const auto tag = static_cast<std::uint32_t>(h >> 48) << 16;
+    std::size_t s = static_cast<std::size_t>(h >> 32) & (slots - 1);
+    std::uint32_t first = kNoMember;
+    for (; hashSlots_[s] != 0; s = (s + 1) & (slots - 1)) {
+      if ((hashSlots_[s] & 0xFFFF0000u) != tag) continue;
+      const auto& other = set.symbols[unique_[(hashSlots_[s] & 0xFFFFu) - 1]];
+      std::size_t j = 0;
+      while (j < presentCount && other[present[j]] == sym[present[j]]) ++j;
+      if (j == presentCount) {
+        first = unique_[(hashSlots_[s] & 0xFFFFu) - 1];
+        break;
+      }
+    }
+    if (first == kNoMember) {
+      hashSlots_[s] = tag | static_cast<std::uint32_t>(unique_.size() + 1);
       unique_.push_back(static_cast<std::uint32_t>(p));
-      uniqueCost_.push_back(-1.0f);
       continue;
     }
-    const std::uint32_t u = slotUnique_[s];
-    if (unique_[u] == 0) {
-      if (standingFaults < 0) standingFaults = PermCasing(base, 0).faults;
+    const auto member = static_cast<std::uint32_t>(p);
+    if (first == 0) {
+      if (standingFaults < 0) standingFaults = casingOf(0).faults;
       if (standingFaults == 0) continue;
-      const Casing casing = PermCasing(base, static_cast<std::uint32_t>(p));
+      const Casing casing = casingOf(member);
       const float cost = static_cast<float>(chainPenalty(p) + casingCost(casing));
-      if (casing.faults != 0 || (mended != 0 && cost >= uniqueCost_[mended])) continue;
+      if (casing.faults != 0 || (mended != 0 && cost >= mendedCost)) continue;
       if (mended == 0) {
         mended = unique_.size();
-        unique_.push_back(static_cast<std::uint32_t>(p));
-        uniqueCost_.push_back(cost);
+        unique_.push_back(member);
       } else {
-        unique_[mended] = static_cast<std::uint32_t>(p);
-        uniqueCost_[mended] = cost;
+        unique_[mended] = member;
       }
+      mendedCost = cost;
       continue;
     }
-    // Longer chains cost more: only a better casing can make up for that.
-    if (uniqueCost_[u] < 0.0f) {
-      uniqueCost_[u] = static_cast<float>(chainPenalty(unique_[u]) + casingCost(PermCasing(base, unique_[u])));
+    if (firstMember_[first] == kNoMember) {
+      firstMember_[first] = member;
+      cheapest_[first] = chainPenalty(p) < chainPenalty(first) ? member : first;
+    } else {
+      nextMember_[lastMember_[first]] = member;
+      if (chainPenalty(p) < chainPenalty(cheapest_[first])) cheapest_[first] = member;
     }
-    const double penalty = chainPenalty(p);
-    if (penalty >= uniqueCost_[u]) continue;
-    const float cost = static_cast<float>(penalty + casingCost(PermCasing(base, static_cast<std::uint32_t>(p))));
-    if (cost < uniqueCost_[u]) {
-      unique_[u] = static_cast<std::uint32_t>(p);
-      uniqueCost_[u] = cost;
-    }
+    lastMember_[first] = member;
+    nextMember_[member] = kNoMember;
   }
+  // The member a group is read by: longer chains cost more, and only a
+  // better casing can make up for that.
+  auto chosenMember = [&](std::uint32_t first) {
+    std::uint32_t chosen = first;
+    if (firstMember_[first] == kNoMember) return chosen;
+    float cost = static_cast<float>(chainPenalty(first) + casingCost(casingOf(first)));
+    for (std::uint32_t q = firstMember_[first]; q != kNoMember; q = nextMember_[q]) {
+      const double penalty = chainPenalty(q);
+      if (penalty >= cost) continue;
+      const float c = static_cast<float>(penalty + casingCost(casingOf(q)));
+      if (c < cost) {
+        chosen = q;
+        cost = c;
+      }
+    }
+    return chosen;
+  };
 
   // Too many to score in full: keep those whose letter frequencies fit best.
   const LetterModel& model = Model();
   const std::size_t limit = std::max(kMinFullyScored, kLookupBudget / std::max<std::size_t>(1, t1_.size()));
   if (unique_.size() > limit) {
-    unigram_.resize(n);
+    std::array<float, 128> presentCounts{};
+    for (std::size_t j = 0; j < presentCount; ++j) presentCounts[j] = static_cast<float>(counts[present[j]]);
     for (std::size_t u = 1; u < unique_.size(); ++u) {
       const auto& sym = set.symbols[unique_[u]];
       float sum = 0.0f;
-      for (std::size_t j = 0; j < presentCount; ++j) {
-        sum += static_cast<float>(counts[present[j]]) * model.LogUnigram(sym[present[j]]);
-      }
+      for (std::size_t j = 0; j < presentCount; ++j) sum += presentCounts[j] * model.LogUnigram(sym[present[j]]);
       unigram_[unique_[u]] = sum;
     }
     std::nth_element(unique_.begin() + 1, unique_.begin() + static_cast<std::ptrdiff_t>(limit), unique_.end(),
@@ -557,18 +650,31 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   map[kAscii] = kAscii;
   map[kKeptToken] = kOtherHigh;
   const std::size_t m = t1_.size();
-  for (std::uint32_t p : unique_) {
-    std::copy(set.symbols[p].begin(), set.symbols[p].end(), map.begin() + 128);
+  for (const std::uint32_t first : unique_) {
+    std::copy(set.symbols[first].begin(), set.symbols[first].end(), map.begin() + 128);
+    // The least chain penalty of the group bounds its letter score. Every
+    // term is a log-probability, at most 0, so the sum only falls: a reading
+    // already below the worst of the best can stop being scored.
+    const double bestPenalty = chainPenalty(firstMember_[first] == kNoMember ? first : cheapest_[first]);
+    const bool mayStop = pool_.size() >= poolLimit_ && !(baseIndex == standingBase_ && first == 0);
+    const double floor = mayStop ? pool_.front().letterScore : 0.0;
     float sum = 0.0f;
-    for (std::size_t j = 0; j < m; ++j) {
-      const int key = (map[t1_[j]] * kSymbolCount + map[t2_[j]]) * kSymbolCount + map[t3_[j]];
-      sum += weight_[j] * table[key];
+    std::size_t j = 0;
+    while (j < m) {
+      const std::size_t stop = std::min(m, j + 16);
+      for (; j < stop; ++j) {
+        const int key = (map[t1_[j]] * kSymbolCount + map[t2_[j]]) * kSymbolCount + map[t3_[j]];
+        sum += weight_[j] * table[key];
+      }
+      if (mayStop && static_cast<double>(sum) - bestPenalty - base.penalty < floor) break;
     }
+    if (j < m) continue;
+    const std::uint32_t p = chosenMember(first);
+    const double penalty = chainPenalty(p);
     const int conversions = base.conversions + set.lengths[p];
-    const double letterScore = static_cast<double>(sum) - chainPenalty(p) - base.penalty;
+    const double letterScore = static_cast<double>(sum) - penalty - base.penalty;
     const double average = static_cast<double>(sum) / trigramCount;
-    pool_.push_back({letterScore, average, tokens_.size() < kShortText, static_cast<std::uint32_t>(baseIndex), p,
-                     conversions});
+    Offer({letterScore, average, tokens_.size() < kShortText, static_cast<std::uint32_t>(baseIndex), p, conversions});
   }
 }
 
@@ -685,30 +791,26 @@ Result Recogniser::Recognise(std::string_view bytes) {
   }
 
   // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
+  // The best by the letter model, as distinct readings, then re-ranked by the dictionary.
+  const std::size_t wanted = static_cast<std::size_t>(std::max(settings_.rerank, 1));
   pool_.clear();
+  poolLimit_ = wanted * 20;
+  standingBase_ = utf8 ? 1u : 0u;
   rawReadingOnly_ = utf8 && utf8Counts.multibyte >= kLongUtf8;
   for (std::size_t b = 0; b < used; ++b) ScoreBase(b);
 
-  // The best by the letter model, as distinct readings, then re-ranked by the dictionary.
   const PermutationSet& set = Permutations();
   auto better = [](const Scored& a, const Scored& b) {
-    if (a.letterScore != b.letterScore) return a.letterScore > b.letterScore;
-    return a.conversions < b.conversions;
+    return LettersBetter(a.letterScore, a.conversions, b.letterScore, b.conversions);
   };
-  const std::size_t wanted = static_cast<std::size_t>(std::max(settings_.rerank, 1));
   const std::size_t head = std::min(pool_.size(), wanted * 4);
   // The letter model cannot see case: the best of them pay for words in
   // mixed case ("пРИВЕТ") before the head is chosen.
-  const std::size_t wide = std::min(pool_.size(), wanted * 20);
-  std::partial_sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(wide), pool_.end(), better);
   auto payForCasing = [this](Scored& s) {
     s.letterScore -= settings_.casingPenalty * PermCasing(bases_[s.base], s.perm).faults;
   };
-  for (std::size_t i = 0; i < wide; ++i) payForCasing(pool_[i]);
-  for (std::size_t i = wide; i < pool_.size(); ++i) {
-    if (pool_[i].perm == 0 && pool_[i].base == (utf8 ? 1u : 0u)) payForCasing(pool_[i]);
-  }
-  std::sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(wide), better);
+  for (Scored& s : pool_) payForCasing(s);
+  std::sort(pool_.begin(), pool_.end(), better);
 
   auto materialise = [&](const Scored& s) {
     Candidate c;
@@ -728,10 +830,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
 
   // The text as it stands: the bytes themselves, or the decoded text of UTF-8.
-  const Scored* standing = nullptr;
+  const Scored* standing = &standing_;
   for (const Scored& s : pool_) {
-    if (s.perm == 0 && s.base == (utf8 ? 1u : 0u)) standing = &s;
+    if (s.perm == 0 && s.base == standingBase_) standing = &s;
   }
+  if (standing == &standing_) payForCasing(standing_);
   struct Ranked {
     Candidate c;
     const Scored* s;

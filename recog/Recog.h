@@ -8,6 +8,9 @@
 // between calls: use one per thread.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,25 +132,48 @@ class Recogniser {
     std::uint32_t perm;
     int conversions;
   };
+  // Readings that put the same letter classes (small, capital, no letter)
+  // on the bytes present share a casing: remembered per base, by that pattern.
+  struct CasingSlot {
+    std::array<std::uint64_t, 4> pattern;
+    Casing casing;
+    std::uint32_t generation;
+  };
   void ScoreBase(std::size_t baseIndex);
+  // Keeps `s` if it is among the best poolLimit_ readings so far.
+  void Offer(const Scored& s);
   void CheckWords(Candidate& c) const;
   // The casing of (the start of) a base read through a permutation.
   Casing PermCasing(const Base& base, std::uint32_t perm) const;
+  // The same, through the memo of the base being scored (`present`: its high
+  // bytes less 0x80, as ScoreBase lists them).
+  Casing MemoCasing(const Base& base, std::uint32_t perm, const std::uint8_t* present, std::size_t presentCount);
 
   Dictionary dictionary_;
   RecogSettings settings_;
   // Working storage, kept between calls so that scoring allocates nothing.
   std::vector<Base> bases_;
+  // The best readings of all bases by letter score, a heap with the worst
+  // on top: only the head of the ranking is ever looked at again.
   std::vector<Scored> pool_;
+  std::size_t poolLimit_ = 0;
+  // The text as it stands, kept even when it is not among the best.
+  Scored standing_{};
+  std::uint32_t standingBase_ = 0;
   std::vector<std::uint8_t> tokens_;
   std::vector<std::uint32_t> keys_;
   std::vector<std::uint8_t> t1_, t2_, t3_;
   std::vector<float> weight_;
   std::vector<std::uint32_t> unique_;
-  std::vector<float> unigram_;
-  std::vector<std::uint64_t> hashSlots_;
-  std::vector<std::uint32_t> slotUnique_;
-  std::vector<float> uniqueCost_;
+  std::unique_ptr<float[]> unigram_;  // by permutation
+  std::vector<std::uint32_t> hashSlots_;  // readings by the symbols of the bytes present
+  std::vector<CasingSlot> casingSlots_;
+  std::uint32_t casingGeneration_ = 0;
+  std::size_t casingUsed_ = 0;
+  std::vector<std::uint32_t> firstMember_;  // by a group's first permutation: its second, or none
+  std::unique_ptr<std::uint32_t[]> lastMember_;  // ... its last so far
+  std::unique_ptr<std::uint32_t[]> cheapest_;    // ... its member with the least chain penalty
+  std::unique_ptr<std::uint32_t[]> nextMember_;  // by permutation: the next member of its group
   std::vector<char32_t> decoded_[3];
   bool rawReadingOnly_ = false;
 };
