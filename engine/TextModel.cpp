@@ -161,6 +161,7 @@ struct TKeyClasses {
 
 void BuildTextModel(const std::uint8_t* text, TTextModel& model) {
   model = TTextModel{};
+  model.text = text;
   std::unordered_map<std::string_view, std::size_t> seen;
   std::vector<std::pair<const std::uint8_t*, std::int32_t>> spans;
   const std::uint8_t* p = text;
@@ -187,6 +188,7 @@ void BuildTextModel(const std::uint8_t* text, TTextModel& model) {
     TModelWord word;
     word.length = length;
     word.occurrences = 1;
+    word.first = *start;
     for (std::int32_t i = 1; i < length; ++i) {
       const std::uint8_t b = start[i];
       if (b >= 0x80) word.rest[(b - 0x80) >> 6] |= std::uint64_t{1} << ((b - 0x80) & 63);
@@ -205,7 +207,11 @@ void BuildTextModel(const std::uint8_t* text, TTextModel& model) {
   sorted.reserve(order.size());
   for (const std::size_t i : order) {
     sorted.push_back(model.words[i]);
-    sorted.back().offset = static_cast<std::uint32_t>(model.bytes.size());
+    if (spans[i].second > WordAutomaton::kLongWord) {
+      sorted.back().offset = static_cast<std::size_t>(spans[i].first - text);
+      continue;
+    }
+    sorted.back().offset = model.bytes.size();
     model.bytes.append(reinterpret_cast<const char*>(spans[i].first), static_cast<std::size_t>(spans[i].second));
     model.bytes += ' ';
   }
@@ -260,7 +266,7 @@ TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map, const s
   // No branch depends on a word's letters: the words are walked whole and
   // every figure is added as a product with a condition.
   const auto account = [&](const TModelWord& w, std::int32_t found) {
-    const int first = CaseClass(map[bytes[w.offset]]);
+    const int first = CaseClass(map[w.first]);
     // Shapes 8/16 (one letter), 9 (capitals only after a capital), 10 and 18
     // (small letters only after a letter); a word that starts with a
     // non-letter is neither in the list nor shaped.
@@ -294,7 +300,7 @@ TTextScore ScoreMapped(const TTextModel& model, const std::uint8_t* map, const s
       for (; i < end; ++i) {
         const TModelWord& w = model.words[i];
         const int allRestLetters = !w.restHasLow && ((w.rest[0] & nonLetter[0]) | (w.rest[1] & nonLetter[1])) == 0;
-        account(w, automaton.WalkLong(bytes + w.offset, length, classes.first, classes.rest, allRestLetters));
+        account(w, automaton.WalkLong(model.text + w.offset, length, classes.first, classes.rest, allRestLetters));
       }
     }
     for (; i + 4 <= end; i += 4) {

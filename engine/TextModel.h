@@ -13,18 +13,23 @@
 namespace EncFun::detail {
 
 struct TModelWord {
-  std::uint32_t offset = 0;     // into TTextModel::bytes
+  // Into TTextModel::bytes, or into the text itself for a long word (longer
+  // than WordAutomaton::kLongWord): a text without spaces is one word as
+  // long as the text, and is not copied.
+  std::size_t offset = 0;
   std::int32_t length = 0;      // bytes up to the word's space
   std::int32_t occurrences = 0; // how often the word stands in the text
   std::uint64_t rest[2] = {0, 0};  // bytes 0x80..0xFF among the word's bytes after the first
   bool restHasLow = false;      // a byte below 0x80 (not a space) after the first
+  std::uint8_t first = 0;       // the word's first byte
 };
 
 struct TTextModel {
   std::int32_t histogram[128] = {};  // counts of bytes 0x80..0xFF
   std::int32_t highCount = 0;
-  std::vector<TModelWord> words;     // distinct words that can score at all
-  std::string bytes;                 // the words' bytes, each followed by a space
+  std::vector<TModelWord> words;     // distinct words that can score at all, shortest first
+  std::string bytes;                 // the short words' bytes, each followed by a space
+  const std::uint8_t* text = nullptr;  // the text the model was built from, which must outlive it
 };
 
 // Reads a zero-terminated text in reduced form into the model.
