@@ -23,6 +23,9 @@ constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
 // Letters in words from which the share of dictionary words says enough.
 constexpr int kWordsToJudge = 40;
+// What a conversion must lead the text as it stands by when only the
+// dictionary speaks for it.
+constexpr double kDictionaryLead = 10.0;
 // Multibyte sequences from which a layer of UTF-8 read as a code page is
 // taken for mojibake even when its few words say little.
 constexpr std::size_t kMojibakeSequences = 3;
@@ -139,6 +142,20 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
     }
   }
   return casing;
+}
+
+// Words of two Cyrillic letters or more, as CasingOf counts them.
+int CountWords(std::string_view text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = std::min(text.size(), kCasingScan);
+  int words = 0;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t length = 0;
+    while (i < n && IsCyrillic1251(p[i])) ++i, ++length;
+    words += length >= 2;
+    if (length == 0) ++i;
+  }
+  return words;
 }
 
 // The Cyrillic letters of a reading, case folded: what tells readings apart.
@@ -911,6 +928,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // 8-bit text long enough to judge by its words), one that brings no word
   // more into the dictionary: such text was written as it stands.
   const bool standingRussian = looksRussian(*atStanding);
+  // A conversion that the letter model alone does not favour still wins when
+  // it brings words into the dictionary and is clearly ahead with them.
+  const bool knownWordsMended = best.c.dictionary > atStanding->c.dictionary &&
+                                best.c.casingFaults <= atStanding->c.casingFaults &&
+                                best.c.score - atStanding->c.score >= required + kDictionaryLead;
   const bool readableAsItStands =
       standingRussian && atStanding->c.casingFaults == 0 && best.c.dictionary <= atStanding->c.dictionary &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
@@ -918,12 +940,17 @@ Result Recogniser::Recognise(std::string_view bytes) {
       best.s == standing || readableAsItStands ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
-                   : (!utf8 && best.c.letterScore <= standing->letterScore) ||
+                   : (!utf8 && best.c.letterScore <= standing->letterScore && !knownWordsMended) ||
                          (best.c.score - atStanding->c.score < required && standingRussian));
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&
                                     best.c.dictionary >= atStanding->c.dictionary + settings_.minDictionary;
+  // Words in mixed case all through the text ("рЙФБ рШАТБ": KOI8-R read as
+  // Windows-1251) that a reading sets right speak for it even where the
+  // model knows its words poorly (names, terms).
+  const bool mendsCasing = !utf8 && best.c.casingFaults == 0 && atStanding->c.casingFaults >= 2 &&
+                           2 * atStanding->c.casingFaults >= CountWords(atStanding->c.output);
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -950,7 +977,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
-  } else if (!looksRussian(best)) {
+  } else if (!looksRussian(best) && !(mendsCasing && best.s->average >= settings_.minShortAverage)) {
     if (utf8) {
       leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
     } else {

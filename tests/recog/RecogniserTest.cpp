@@ -349,6 +349,28 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   EXPECT_GT(koi.margin, 20.0);
 }
 
+TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
+  struct {
+    const char* name;
+    std::string input;
+    const char* expected;
+  } cases[] = {
+      // Names: their trigrams are rare, but every word as it stands is in mixed case.
+      {"names in KOI8-R", InCode("Пита Пьюра", 'B'), "Пита Пьюра"},
+      {"names in KOI8-R, more of them", InCode("Скикда Южный Абако Саутенд-он-Си", 'B'),
+       "Скикда Южный Абако Саутенд-он-Си"},
+      // A converter between code pages that agree on small letters changed
+      // a capital: only the dictionary tells "Фкрывает" from "Скрывает".
+      {"a capital changed by a converter", FromHex("efe0f0eeebfc2e20d4eaf0fbe2e0e5f220e8"), "пароль. Скрывает и"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kvrecog::Result r = Shared().Recognise(c.input);
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().output, InCode(c.expected, 'A'));
+  }
+}
+
 TEST(Recogniser, ShortTextsAreNotRussianForWantOfAnAverage) {
   // Signs and repeats: some chain makes a short word of each, none clearly.
   for (const char* bytes : {"\x98\x99", "\xb0\xb1", "\xb9 5", "\xdb\xdb\xdb", "\x80\x81\x82\x83"}) {
