@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       {"kv_prebuilt_model", model.Table(), n * n * n * sizeof(float)},
       {"kv_prebuilt_unigram", model.Unigrams(), n * sizeof(float)},
       {"kv_prebuilt_permutations", perms.perms.data(), count * 128},
-      {"kv_prebuilt_symbols", perms.symbols.data(), count * 128},
+      {"kv_prebuilt_symbols", perms.symbolsByByte.data(), count * 128},
       {"kv_prebuilt_chains", perms.chains.data(), count * 9},
       {"kv_prebuilt_lengths", perms.lengths.data(), count},
       {"kv_prebuilt_standard", standard.data(), sizeof standard},

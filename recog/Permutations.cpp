@@ -95,9 +95,6 @@ PermutationStore BuildPermutations() {
   auto add = [&](const HighPermutation& p, const std::array<Step, 3>& chain, std::uint8_t length) {
     if (!seen.insert(p).second) return;
     set.perms.push_back(p);
-    std::array<std::uint8_t, 128> sym{};
-    for (std::size_t i = 0; i < 128; ++i) sym[i] = SymbolOfByte(p[i]);
-    set.symbols.push_back(sym);
     set.chains.push_back(chain);
     set.lengths.push_back(length);
   };
@@ -143,6 +140,11 @@ PermutationStore BuildPermutations() {
       }
       level[k] = std::move(next);
     }
+  }
+  const std::size_t n = set.perms.size();
+  set.symbolsByByte.resize(128 * n);
+  for (std::size_t p = 0; p < n; ++p) {
+    for (std::size_t b = 0; b < 128; ++b) set.symbolsByByte[b * n + p] = SymbolOfByte(set.perms[p][b]);
   }
   return set;
 }

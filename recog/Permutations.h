@@ -46,11 +46,15 @@ struct PermutationSet {
   // Distinct permutations reachable in 0..3 steps of one kind, shortest first;
   // entry 0 is the identity.
   std::span<const HighPermutation> perms;
-  // The model symbol of each permutation's image of each high byte.
-  std::span<const std::array<std::uint8_t, 128>> symbols;
+  // The model symbol of each permutation's image of each high byte, a row
+  // per byte: a text reads only the rows of the bytes it holds.
+  std::span<const std::uint8_t> symbolsByByte;
   // The chain of each permutation (its steps, up to three) and its length.
   std::span<const std::array<Step, 3>> chains;
   std::span<const std::uint8_t> lengths;
+
+  // The symbols of byte 0x80 + `high` under every permutation.
+  const std::uint8_t* SymbolsOf(std::size_t high) const { return symbolsByByte.data() + high * perms.size(); }
 };
 
 // The one permutation set of the program (linked-in data).
@@ -63,10 +67,10 @@ std::array<std::uint8_t, 256> BuildStandardTable(char from, char to);
 // program does it.
 struct PermutationStore {
   std::vector<HighPermutation> perms;
-  std::vector<std::array<std::uint8_t, 128>> symbols;
+  std::vector<std::uint8_t> symbolsByByte;
   std::vector<std::array<Step, 3>> chains;
   std::vector<std::uint8_t> lengths;
-  PermutationSet View() const { return {perms, symbols, chains, lengths}; }
+  PermutationSet View() const { return {perms, symbolsByByte, chains, lengths}; }
 };
 PermutationStore BuildPermutations();
 

@@ -15,7 +15,7 @@ extern "C" {
 extern const float kv_prebuilt_model[];
 extern const float kv_prebuilt_unigram[];
 extern const kvrecog::HighPermutation kv_prebuilt_permutations[];
-extern const std::array<std::uint8_t, 128> kv_prebuilt_symbols[];
+extern const std::uint8_t kv_prebuilt_symbols[];  // 128 rows of one per permutation
 extern const std::array<kvrecog::Step, 3> kv_prebuilt_chains[];
 extern const std::uint8_t kv_prebuilt_lengths[];
 extern const std::array<std::uint8_t, 256> kv_prebuilt_standard[25];
@@ -37,7 +37,7 @@ const PermutationSet& Permutations() {
   static const PermutationSet set = [] {
     const std::size_t n = kv_prebuilt_counts[1];
     return PermutationSet{{kv_prebuilt_permutations, n},
-                          {kv_prebuilt_symbols, n},
+                          {kv_prebuilt_symbols, n * 128},
                           {kv_prebuilt_chains, n},
                           {kv_prebuilt_lengths, n}};
   }();

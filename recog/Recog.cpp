@@ -421,6 +421,7 @@ Recogniser::Recogniser(const std::string& wordsPath, RecogSettings settings)
   nextMember_.reset(new std::uint32_t[n]);
   cheapest_.reset(new std::uint32_t[n]);
   unigram_.reset(new float[n]);
+  hashes_.reset(new std::uint32_t[n]);
 }
 
 namespace {
@@ -578,19 +579,29 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   float mendedCost = 0.0f;
   int standingFaults = -1;
   const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
+  // Each permutation's hash of the symbols of the bytes present (FNV-1a), a
+  // row of the table at a time: only the rows of those bytes are read.
+  std::uint32_t* const hashes = hashes_.get();
+  std::fill(hashes, hashes + tried, 2166136261u);
+  for (std::size_t j = 0; j < presentCount; ++j) {
+    const std::uint8_t* row = set.SymbolsOf(present[j]);
+    for (std::size_t p = 0; p < tried; ++p) hashes[p] = (hashes[p] ^ row[p]) * 16777619u;
+  }
+  auto sameSymbols = [&](std::size_t a, std::size_t b) {
+    for (std::size_t j = 0; j < presentCount; ++j) {
+      const std::uint8_t* row = set.SymbolsOf(present[j]);
+      if (row[a] != row[b]) return false;
+    }
+    return true;
+  };
   for (std::size_t p = 0; p < tried; ++p) {
-    const auto& sym = set.symbols[p];
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t j = 0; j < presentCount; ++j) h = (h ^ sym[present[j]]) * 1099511628211ull;
-    const auto tag = static_cast<std::uint32_t>(h >> 48) << 16;
-    std::size_t s = static_cast<std::size_t>(h >> 32) & (slots - 1);
+    const std::uint32_t h = hashes[p];
+    const std::uint32_t tag = h & 0xFFFF0000u;
+    std::size_t s = h & (slots - 1);
     std::uint32_t first = kNoMember;
     for (; hashSlots_[s] != 0; s = (s + 1) & (slots - 1)) {
       if ((hashSlots_[s] & 0xFFFF0000u) != tag) continue;
-      const auto& other = set.symbols[unique_[(hashSlots_[s] & 0xFFFFu) - 1]];
-      std::size_t j = 0;
-      while (j < presentCount && other[present[j]] == sym[present[j]]) ++j;
-      if (j == presentCount) {
+      if (sameSymbols(unique_[(hashSlots_[s] & 0xFFFFu) - 1], p)) {
         first = unique_[(hashSlots_[s] & 0xFFFFu) - 1];
         break;
       }
@@ -648,13 +659,14 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   const LetterModel& model = Model();
   const std::size_t limit = std::max(kMinFullyScored, kLookupBudget / std::max<std::size_t>(1, t1_.size()));
   if (unique_.size() > limit) {
-    std::array<float, 128> presentCounts{};
-    for (std::size_t j = 0; j < presentCount; ++j) presentCounts[j] = static_cast<float>(counts[present[j]]);
-    for (std::size_t u = 1; u < unique_.size(); ++u) {
-      const auto& sym = set.symbols[unique_[u]];
-      float sum = 0.0f;
-      for (std::size_t j = 0; j < presentCount; ++j) sum += presentCounts[j] * model.LogUnigram(sym[present[j]]);
-      unigram_[unique_[u]] = sum;
+    float* const unigram = unigram_.get();
+    for (std::size_t u = 1; u < unique_.size(); ++u) unigram[unique_[u]] = 0.0f;
+    for (std::size_t j = 0; j < presentCount; ++j) {
+      const std::uint8_t* row = set.SymbolsOf(present[j]);
+      const auto count = static_cast<float>(counts[present[j]]);
+      for (std::size_t u = 1; u < unique_.size(); ++u) {
+        unigram[unique_[u]] += count * model.LogUnigram(row[unique_[u]]);
+      }
     }
     std::nth_element(unique_.begin() + 1, unique_.begin() + static_cast<std::ptrdiff_t>(limit), unique_.end(),
                      [this](std::uint32_t a, std::uint32_t b) { return unigram_[a] > unigram_[b]; });
@@ -668,7 +680,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   map[kKeptToken] = kOtherHigh;
   const std::size_t m = t1_.size();
   for (const std::uint32_t first : unique_) {
-    std::copy(set.symbols[first].begin(), set.symbols[first].end(), map.begin() + 128);
+    for (std::size_t j = 0; j < presentCount; ++j) map[128u + present[j]] = set.SymbolsOf(present[j])[first];
     // The least chain penalty of the group bounds its letter score. Every
     // term is a log-probability, at most 0, so the sum only falls: a reading
     // already below the worst of the best can stop being scored.

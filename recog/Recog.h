@@ -166,6 +166,7 @@ class Recogniser {
   std::vector<float> weight_;
   std::vector<std::uint32_t> unique_;
   std::unique_ptr<float[]> unigram_;  // by permutation
+  std::unique_ptr<std::uint32_t[]> hashes_;  // by permutation
   std::vector<std::uint32_t> hashSlots_;  // readings by the symbols of the bytes present
   std::vector<CasingSlot> casingSlots_;
   std::uint32_t casingGeneration_ = 0;

@@ -2,6 +2,7 @@
 // permutations' own code builds from the current sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "LetterModel.h"
@@ -24,9 +25,15 @@ TEST(PrebuiltTables, PermutationsAndStandardTablesAreTheOnesTheirCodeBuilds) {
   ASSERT_EQ(built.perms.size(), linked.perms.size());
   for (std::size_t p = 0; p < built.perms.size(); ++p) {
     ASSERT_EQ(built.perms[p], linked.perms[p]) << p;
-    ASSERT_EQ(built.symbols[p], linked.symbols[p]) << p;
     ASSERT_EQ(built.lengths[p], linked.lengths[p]) << p;
     ASSERT_EQ(built.chains[p], linked.chains[p]) << p;
+  }
+  ASSERT_EQ(built.symbolsByByte.size(), linked.symbolsByByte.size());
+  EXPECT_TRUE(std::equal(built.symbolsByByte.begin(), built.symbolsByByte.end(), linked.symbolsByByte.begin()));
+  for (std::size_t p = 0; p < built.perms.size(); p += 97) {
+    for (std::size_t b = 0; b < 128; ++b) {
+      ASSERT_EQ(built.SymbolsOf(b)[p], kvrecog::SymbolOfByte(built.perms[p][b])) << p << ' ' << b;
+    }
   }
   for (char a = 'A'; a <= 'E'; ++a) {
     for (char b = 'A'; b <= 'E'; ++b) {
