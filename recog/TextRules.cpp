@@ -1,0 +1,383 @@
+#include "TextRules.h"
+
+#include <algorithm>
+
+namespace kvrecog {
+
+bool IsAsciiLetter(std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+bool IsRussianLetter(std::uint8_t b) { return b >= 0xC0 || b == 0xA8 || b == 0xB8; }
+bool IsUpper1251(std::uint8_t b) {
+  return (b >= 0xC0 && b <= 0xDF) || b == 0xA8 || b == 0xB2 || b == 0xAF || b == 0xAA || b == 0xA5;
+}
+// Letters of Windows-1251 that Ukrainian has and Russian lacks: І і Ї ї Є є Ґ ґ.
+bool IsUkrainianOnly(std::uint8_t b) {
+  return b == 0xB2 || b == 0xB3 || b == 0xAF || b == 0xBF || b == 0xAA || b == 0xBA || b == 0xA5 || b == 0xB4;
+}
+// ы ъ э ё and their capitals: Russian letters that Ukrainian lacks.
+bool IsRussianOnly(std::uint8_t b) {
+  return b == 0xFB || b == 0xDB || b == 0xFA || b == 0xDA || b == 0xFD || b == 0xDD || b == 0xB8 || b == 0xA8;
+}
+
+bool IsCyrillic1251(std::uint8_t b) { return IsRussianLetter(b) || IsUkrainianOnly(b); }
+
+// The small letter of a Windows-1251 letter; other bytes as they are.
+std::uint8_t Lower1251(std::uint8_t b) {
+  if (b >= 0xC0 && b <= 0xDF) return static_cast<std::uint8_t>(b + 0x20);
+  switch (b) {
+    case 0xA8: return 0xB8;
+    case 0xB2: return 0xB3;
+    case 0xAF: return 0xBF;
+    case 0xAA: return 0xBA;
+    case 0xA5: return 0xB4;
+    default: return b;
+  }
+}
+
+// Letter classes of a byte for CasingOf.
+
+std::uint8_t LetterClass(std::uint8_t b) {
+  if (!IsCyrillic1251(b)) return kNotLetter;
+  return IsUpper1251(b) ? kCapital : kSmall;
+}
+
+const std::array<std::uint8_t, 256>& LetterClasses() {
+  static const std::array<std::uint8_t, 256> classes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) t[b] = LetterClass(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  return classes;
+}
+
+// The casing of the words of two or more Cyrillic letters of `p`, with the
+// class of each byte from `cls`, and how its sentences start. Sentence ends
+// are ASCII, the same in every reading of a text.
+Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls) {
+  Casing casing;
+  bool stop = false;         // after a full stop, ! or ? that ends a word of three or more letters
+  bool sentence = false;     // ... and a space: the next word starts a sentence
+  std::size_t lastWord = 0;  // letters of the word just before, of either script
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t b = p[i];
+    if (cls[b] == kNotLetter) {
+      if (IsAsciiLetter(b)) {
+        const std::size_t start = i;
+        while (i < n && IsAsciiLetter(p[i])) ++i;
+        lastWord = i - start;
+        stop = sentence = false;
+        continue;
+      }
+      if (b == '.' || b == '!' || b == '?') {
+        // "...", "т. д." and "2." go on with the sentence.
+        stop = lastWord >= 3 && !(i > 0 && p[i - 1] == '.') && !(i + 1 < n && p[i + 1] == '.');
+        sentence = false;
+      } else if (b == ' ' || (b >= '\t' && b <= '\r')) {
+        sentence = sentence || stop;
+      } else if (b == ')' || b == '"' || b == '\'' || b == 0xBB) {
+        // A word in brackets or quotes still ends its sentence: `"Вкладки".`
+        ++i;
+        continue;
+      } else if (!sentence) {
+        // A comma after the full stop goes on with the sentence: "(прост.), дряпня".
+        stop = false;
+      }
+      lastWord = 0;
+      ++i;
+      continue;
+    }
+    const bool firstUpper = cls[b] == kCapital;
+    if (sentence && !firstUpper) ++casing.smallStarts;
+    stop = sentence = false;
+    bool restUpper = true, restLower = true;
+    std::size_t length = 1;
+    for (++i; i < n && cls[p[i]] != kNotLetter; ++i, ++length) {
+      const bool upper = cls[p[i]] == kCapital;
+      restUpper = restUpper && upper;
+      restLower = restLower && !upper;
+    }
+    lastWord = length;
+    if (length < 2 || restLower) continue;
+    if (restUpper && firstUpper) {
+      ++casing.capitalWords;
+    } else {
+      ++casing.faults;
+    }
+  }
+  return casing;
+}
+
+// Words of two Cyrillic letters or more, as CasingOf counts them.
+int CountWords(std::string_view text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = std::min(text.size(), kCasingScan);
+  int words = 0;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t length = 0;
+    while (i < n && IsCyrillic1251(p[i])) ++i, ++length;
+    words += length >= 2;
+    if (length == 0) ++i;
+  }
+  return words;
+}
+
+// The Cyrillic letters of a reading, case folded: what tells readings apart.
+std::string FoldedLetters(std::string_view output) {
+  std::string letters;
+  const std::size_t n = std::min(output.size(), kMaxAnalysed);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<std::uint8_t>(output[i]);
+    if (IsCyrillic1251(b)) letters.push_back(static_cast<char>(Lower1251(b)));
+  }
+  return letters;
+}
+
+// Whether two readings read some letter differently: readings of one base
+// that agree wherever both hold letters ("Учтите" and "“чтите") do not.
+bool ReadDifferently(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return FoldedLetters(a) != FoldedLetters(b);
+  const std::size_t n = std::min(a.size(), kMaxAnalysed);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]);
+    const auto y = static_cast<std::uint8_t>(b[i]);
+    if (IsCyrillic1251(x) && IsCyrillic1251(y) && Lower1251(x) != Lower1251(y)) return true;
+  }
+  return false;
+}
+
+// Whether the character at i stands alone between spaces or line ends.
+bool StandsAlone(std::string_view text, std::size_t i) {
+  const auto blank = [&](std::size_t k) {
+    return k >= text.size() || text[k] == ' ' || text[k] == '\n' || text[k] == '\r' || text[k] == '\t';
+  };
+  return (i == 0 || blank(i - 1)) && blank(i + 1);
+}
+
+namespace {
+
+// Whether `a` and `b`, of one length, differ somewhere, and only where
+// `allowed(i, x, y)` holds for the bytes x of `a` and y of `b`.
+template <class Allowed>
+bool ApartOnlyWhere(std::string_view a, std::string_view b, Allowed allowed) {
+  if (a.size() != b.size() || a == b) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]), y = static_cast<std::uint8_t>(b[i]);
+    if (x != y && !allowed(i, x, y)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Whether `b` reads as `a` but for signs standing alone that became letters.
+bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    return x >= 0x80 && !IsCyrillic1251(x) && IsCyrillic1251(y) && StandsAlone(a, i);
+  });
+}
+
+// Whether `a` and `b` hold the same letters in the same places and differ
+// in signs only, or where a sign standing alone is a letter in the other.
+bool SignsOnlyApart(std::string_view a, std::string_view b) {
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    const bool letterX = IsCyrillic1251(x), letterY = IsCyrillic1251(y);
+    return (!letterX && !letterY) || (letterX != letterY && StandsAlone(a, i));
+  });
+}
+
+// Whether case-folded letters hold two different ones.
+bool HasTwoLetters(std::string_view letters) {
+  return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower1251(static_cast<std::uint8_t>(a[i])) != Lower1251(static_cast<std::uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Characters that no sensible text holds: C1 controls, private use, the
+// replacement character and non-characters.
+bool IsImplausible(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFFFD || c == 0xFFFE || c == 0xFFFF;
+}
+
+namespace {
+
+// Most high bytes stand in words that also hold ASCII letters: café, Müller.
+// A high byte standing alone (à, è, «, •) says nothing either way, unless the
+// text has nothing else: then many Latin words around it decide.
+template <typename Unit, typename IsHigh, typename IsWordChar>
+bool MostlyInLatinWords(const std::vector<Unit>& text, IsHigh isHigh, IsWordChar isWordChar) {
+  std::size_t high = 0, mixed = 0, alone = 0, latinWords = 0, i = 0;
+  while (i < text.size()) {
+    if (!isWordChar(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t wordHigh = 0, length = 0;
+    bool latin = false;
+    for (; i < text.size() && isWordChar(text[i]); ++i, ++length) {
+      if (isHigh(text[i])) {
+        ++wordHigh;
+      } else {
+        latin = true;
+      }
+    }
+    if (latin) ++latinWords;
+    if (wordHigh == 1 && length == 1) {
+      ++alone;
+      continue;
+    }
+    high += wordHigh;
+    if (latin) mixed += wordHigh;
+  }
+  if (high == 0) return alone > 0 && latinWords >= 2 * alone;
+  return mixed * 2 > high;
+}
+
+}  // namespace
+
+bool IsWesternEuropean8(std::string_view bytes) {
+  std::vector<std::uint8_t> v(bytes.begin(), bytes.end());
+  return MostlyInLatinWords(
+      v, [](std::uint8_t b) { return b >= 0x80; },
+      [](std::uint8_t b) { return b >= 0x80 || IsAsciiLetter(b); });
+}
+
+// The same for decoded text, where only Latin letters past ASCII count as
+// high, and Cyrillic letters outnumbering them rule it out.
+bool IsWesternEuropeanText(const std::vector<char32_t>& text) {
+  auto latinHigh = [](char32_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; };
+  std::size_t latin = 0, cyrillic = 0;
+  for (char32_t c : text) {
+    if (latinHigh(c)) ++latin;
+    if (c >= 0x400 && c <= 0x4FF) ++cyrillic;
+  }
+  if (cyrillic >= latin) return false;
+  return MostlyInLatinWords(
+      text, latinHigh,
+      [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || latinHigh(c); });
+}
+
+// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
+bool IsPunctuation1251(std::uint8_t b) {
+  return b == 0x84 || b == 0x93 || b == 0x94 || b == 0x91 || b == 0x92 || b == 0xAB || b == 0xBB || b == 0x96 ||
+         b == 0x97 || b == 0x85;
+}
+
+// The signs that stand around words or alone: those above, № and the bullet •.
+bool IsWordSign1251(std::uint8_t b) { return IsPunctuation1251(b) || b == 0xB9 || b == 0x95; }
+
+// Nearly every word is written in the Ukrainian alphabet and normally cased,
+// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
+// word (« » — № • …) are no part of it, a sign alone is no word, and the
+// apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
+bool IsUkrainian1251(std::string_view bytes) {
+  std::size_t words = 0, clean = 0, marked = 0, i = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  constexpr std::uint8_t kApostrophe = 0x92;
+  while (i < bytes.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < bytes.size() && p[end] >= 0x80) ++end;
+    std::size_t start = i;
+    i = end;
+    while (start < end && IsWordSign1251(p[start])) ++start;
+    while (end > start && IsWordSign1251(p[end - 1])) --end;
+    if (start == end) continue;
+    bool letters = true, ukr = false;
+    bool restUpper = true, restLower = true;
+    for (std::size_t k = start; k < end; ++k) {
+      if (IsRussianOnly(p[k])) return false;
+      if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
+      letters = letters && IsCyrillic1251(p[k]);
+      ukr = ukr || IsUkrainianOnly(p[k]);
+      if (k > start) {
+        restUpper = restUpper && IsUpper1251(p[k]);
+        restLower = restLower && !IsUpper1251(p[k]);
+      }
+    }
+    ++words;
+    if (letters && (restLower || (restUpper && IsUpper1251(p[start])))) {
+      ++clean;
+      if (ukr) ++marked;
+    }
+  }
+  return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
+}
+
+
+// а е и о у ъ ю я: the vowels of Bulgarian, small letters.
+bool IsVowel1251(std::uint8_t b) {
+  return b == 0xE0 || b == 0xE5 || b == 0xE8 || b == 0xEE || b == 0xF3 || b == 0xFA || b == 0xFE || b == 0xFF;
+}
+
+// Words of two or more letters that Bulgarian uses all the time and Russian
+// never writes alone: се, че, ще, са, които, това, тази, този, тези.
+bool IsBulgarianWord(std::string_view folded) {
+  static constexpr std::string_view kWords[] = {
+      "\xf1\xe5", "\xf7\xe5", "\xf9\xe5", "\xf1\xe0", "\xea\xee\xe8\xf2\xee",
+      "\xf2\xee\xe2\xe0", "\xf2\xe0\xe7\xe8", "\xf2\xee\xe7\xe8", "\xf2\xe5\xe7\xe8"};
+  return std::find(std::begin(kWords), std::end(kWords), folded) != std::end(kWords);
+}
+
+// Nearly every word is written in the Russian alphabet and normally cased,
+// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and one
+// word in forty or more holds ъ before another letter (със, към, -ът) or is
+// a word that only Bulgarian has (е, се, че, това). Russian writes ъ inside
+// a word once in hundreds of words, and its ы э ё rule the rest out.
+bool IsBulgarian1251(std::string_view bytes) {
+  std::size_t words = 0, clean = 0, capitals = 0, marked = 0, letterCount = 0, vowels = 0, i = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::string folded;
+  while (i < bytes.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    // Quotes and dashes around a word („файл“, —) are no part of it.
+    while (i < bytes.size() && IsPunctuation1251(p[i])) ++i;
+    if (i == bytes.size() || p[i] < 0x80) continue;
+    const std::size_t start = i;
+    bool letters = true, hardSign = false;
+    bool restUpper = true, restLower = true;
+    folded.clear();
+    std::size_t end = i;
+    while (end < bytes.size() && p[end] >= 0x80) ++end;
+    while (end > i && IsPunctuation1251(p[end - 1])) --end;
+    for (; i < end; ++i) {
+      if (IsRussianOnly(p[i]) && Lower1251(p[i]) != 0xFA) return false;
+      if (IsUkrainianOnly(p[i])) return false;
+      letters = letters && IsRussianLetter(p[i]);
+      ++letterCount;
+      if (IsVowel1251(Lower1251(p[i]))) ++vowels;
+      folded.push_back(static_cast<char>(Lower1251(p[i])));
+      hardSign = hardSign || (p[i] == 0xFA && i + 1 < bytes.size() && p[i + 1] >= 0xC0);
+      if (i > start) {
+        restUpper = restUpper && IsUpper1251(p[i]);
+        restLower = restLower && !IsUpper1251(p[i]);
+      }
+    }
+    // "е" is a word only with a space or sign on both sides, not a letter of
+    // a word that ASCII splits.
+    const bool alone = (start == 0 || p[start - 1] == ' ') && (i == bytes.size() || !IsAsciiLetter(p[i]));
+    ++words;
+    if (!letters) continue;
+    const bool inCapitals = i - start >= 2 && restUpper && IsUpper1251(p[start]);
+    if (restLower || inCapitals) ++clean;
+    if (inCapitals) ++capitals;
+    if (restLower && (hardSign || (alone && (folded == "\xe5" || IsBulgarianWord(folded))))) ++marked;
+  }
+  // Capitals of KOI8-R read as Windows-1251 look much the same (З as ъ), but
+  // their vowels are mostly consonants: Bulgarian has two vowels in five letters.
+  return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked > 0 && marked * 40 >= words &&
+         vowels * 10 >= letterCount * 3;
+}
+
+}  // namespace kvrecog

@@ -1,0 +1,116 @@
+// What the recogniser judges a reading by besides its letter model: the
+// letters and letter case of Windows-1251 text, words in mixed case, signs
+// that differ between readings, and the rules that tell Western European,
+// Ukrainian and Bulgarian text from Russian. Internal to the recogniser.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Recog.h"
+
+namespace kvrecog {
+
+// Only the start of a long text is judged.
+inline constexpr std::size_t kMaxAnalysed = 16384;
+// Bytes whose casing decides between readings that differ only in case.
+inline constexpr std::size_t kCasingScan = 256;
+
+// Letters: ASCII, Russian in Windows-1251 (а..я, ё and their capitals), and
+// the capitals of Windows-1251's Cyrillic letters.
+bool IsAsciiLetter(std::uint8_t b);
+bool IsRussianLetter(std::uint8_t b);
+bool IsUpper1251(std::uint8_t b);
+
+// Letters of Windows-1251 that Ukrainian has and Russian lacks: І і Ї ї Є є Ґ ґ.
+bool IsUkrainianOnly(std::uint8_t b);
+
+// ы ъ э ё and their capitals: Russian letters that Ukrainian lacks.
+bool IsRussianOnly(std::uint8_t b);
+
+// Russian and Ukrainian letters of Windows-1251.
+bool IsCyrillic1251(std::uint8_t b);
+
+// The small letter of a Windows-1251 letter; other bytes as they are.
+std::uint8_t Lower1251(std::uint8_t b);
+
+// Letter classes of a byte for CasingOf.
+inline constexpr std::uint8_t kNotLetter = 0, kSmall = 1, kCapital = 2;
+std::uint8_t LetterClass(std::uint8_t b);
+// LetterClass of every byte.
+const std::array<std::uint8_t, 256>& LetterClasses();
+
+// The casing of the words of two or more Cyrillic letters of `p`, with the
+// class of each byte from `cls`, and how its sentences start. Sentence ends
+// are ASCII, the same in every reading of a text.
+Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint8_t, 256>& cls);
+
+// Words of two Cyrillic letters or more, as CasingOf counts them.
+int CountWords(std::string_view text);
+
+// The Cyrillic letters of a reading, case folded: what tells readings apart.
+std::string FoldedLetters(std::string_view output);
+
+// Whether two readings read some letter differently: readings of one base
+// that agree wherever both hold letters ("Учтите" and "“чтите") do not.
+bool ReadDifferently(std::string_view a, std::string_view b);
+
+// Whether the character at i stands alone between spaces or line ends.
+bool StandsAlone(std::string_view text, std::size_t i);
+
+// Whether `b` reads as `a` but for signs standing alone that became letters.
+bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b);
+
+// Whether `a` and `b` hold the same letters in the same places and differ
+// in signs only, or where a sign standing alone is a letter in the other.
+bool SignsOnlyApart(std::string_view a, std::string_view b);
+
+// Whether case-folded letters hold two different ones.
+bool HasTwoLetters(std::string_view letters);
+
+// Whether two readings are the same text but for letter case.
+bool SameFolded(std::string_view a, std::string_view b);
+
+// Characters that no sensible text holds: C1 controls, private use, the
+// replacement character and non-characters.
+bool IsImplausible(char32_t c);
+
+// Whether most high bytes stand in words that also hold ASCII letters (café,
+// Müller): Western European text in an 8-bit code page.
+bool IsWesternEuropean8(std::string_view bytes);
+
+// The same for decoded text, where only Latin letters past ASCII count as
+// high, and Cyrillic letters outnumbering them rule it out.
+bool IsWesternEuropeanText(const std::vector<char32_t>& text);
+
+// Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …
+bool IsPunctuation1251(std::uint8_t b);
+
+// The signs that stand around words or alone: those above, № and the bullet •.
+bool IsWordSign1251(std::uint8_t b);
+
+// Nearly every word is written in the Ukrainian alphabet and normally cased,
+// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
+// word (« » — № • …) are no part of it, a sign alone is no word, and the
+// apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
+bool IsUkrainian1251(std::string_view bytes);
+
+// а е и о у ъ ю я: the vowels of Bulgarian, small letters.
+bool IsVowel1251(std::uint8_t b);
+
+// Words of two or more letters that Bulgarian uses all the time and Russian
+// never writes alone: се, че, ще, са, които, това, тази, този, тези.
+bool IsBulgarianWord(std::string_view folded);
+
+// Nearly every word is written in the Russian alphabet and normally cased,
+// most not in capitals, none holds ы э ё (nor a Ukrainian letter), and one
+// word in forty or more holds ъ before another letter (със, към, -ът) or is
+// a word that only Bulgarian has (е, се, че, това). Russian writes ъ inside
+// a word once in hundreds of words, and its ы э ё rule the rest out.
+bool IsBulgarian1251(std::string_view bytes);
+
+}  // namespace kvrecog
