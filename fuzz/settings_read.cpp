@@ -77,6 +77,12 @@ void CheckFont(const QString& text) {
 
 }  // namespace
 
+// A stored list may claim two billion entries: Qt then asks for 48 GB at
+// once, and copes when the request fails, as the C library fails it. Under
+// AddressSanitizer the request is refused the same way instead of being
+// reported (TestSettingsHostile::AListClaimingTwoBillionEntriesIsRefused).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kvfuzz::PrintInput(data, size);
   static int argc = 1;

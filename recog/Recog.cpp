@@ -15,9 +15,12 @@ namespace kvrecog {
 namespace {
 
 // Trigram look-ups allowed per reading before the candidates are first
-// narrowed by their letter frequencies alone. A quarter of the former 600,000
-// chose the same on all 16,400 texts of the quality benchmark; a sixth did not.
-constexpr std::size_t kLookupBudget = 150000;
+// narrowed by their letter frequencies alone. A twentieth of the former
+// 600,000 gives every Russian text of the quality benchmark (16,400 texts)
+// the same verdict and output, and leaves its Western European texts alone
+// as before (64 of them with another first candidate); the tune half of the
+// development set keeps its 227 errors.
+constexpr std::size_t kLookupBudget = 30000;
 constexpr std::size_t kMinFullyScored = 256;
 constexpr std::size_t kMaxCandidates = 5;
 // Letters in words from which the share of dictionary words says enough.
@@ -77,14 +80,40 @@ void Recogniser::Offer(const Scored& s) {
   }
 }
 
+namespace {
+
+// The step tables of a permutation's chain, applied in turn: the image of a
+// byte without the permutation table itself, a few kilobytes that stay in
+// the cache instead of another part of 1.5 MB for each permutation.
+class TStepImage {
+ public:
+  explicit TStepImage(std::uint32_t perm) {
+    const PermutationSet& set = Permutations();
+    length_ = set.lengths[perm];
+    for (int k = 0; k < length_; ++k) {
+      steps_[static_cast<std::size_t>(k)] = StepTable(set.chains[perm][static_cast<std::size_t>(k)]);
+    }
+  }
+  std::uint8_t operator()(std::uint8_t b) const {
+    for (int k = 0; k < length_; ++k) b = steps_[static_cast<std::size_t>(k)][b];
+    return b;
+  }
+
+ private:
+  int length_ = 0;
+  std::array<const std::uint8_t*, 3> steps_{};
+};
+
+}  // namespace
+
 Casing Recogniser::MemoCasing(const Base& base, std::uint32_t perm, const std::uint8_t* present,
                               std::size_t presentCount) {
-  const HighPermutation& high = Permutations().perms[perm];
+  const TStepImage image(perm);
   const auto& classes = LetterClasses();
   std::array<std::uint64_t, 4> pattern{};
   std::array<std::uint8_t, 256> cls{};  // as PermCasing makes it, for the bytes present
   for (std::size_t j = 0; j < presentCount; ++j) {
-    const std::uint8_t c = classes[high[present[j]]];
+    const std::uint8_t c = classes[image(static_cast<std::uint8_t>(0x80u + present[j]))];
     cls[128u + present[j]] = c;
     pattern[j >> 5] |= std::uint64_t{c} << (2 * (j & 31));
   }
@@ -336,10 +365,10 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
 }
 
 Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
-  const HighPermutation& high = Permutations().perms[perm];
+  const TStepImage image(perm);
   const auto& classes = LetterClasses();
   std::array<std::uint8_t, 256> cls{};
-  for (std::size_t b = 0; b < 128; ++b) cls[128 + b] = classes[high[b]];
+  for (std::size_t b = 0; b < 128; ++b) cls[128 + b] = classes[image(static_cast<std::uint8_t>(0x80 + b))];
   const auto* p = reinterpret_cast<const std::uint8_t*>(base.bytes.data());
   return CasingOf(p, std::min(base.bytes.size(), kCasingScan), cls);
 }

@@ -19,6 +19,11 @@ QByteArray ReadAll(const QString& path) {
 
 }  // namespace
 
+// Under AddressSanitizer a request for more memory than the machine has is
+// refused with a null pointer, as the C library refuses it, instead of ending
+// the test: the program copes with that refusal (see below).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 class TestSettingsHostile : public QObject {
   Q_OBJECT
 
@@ -56,6 +61,22 @@ class TestSettingsHostile : public QObject {
     TFontFields back;
     QVERIFY(FontFromStr(back, FontToStr(font)));
     QCOMPARE(back, font);
+  }
+
+  // Found by the settings fuzzer: a stored string list that claims two
+  // billion entries makes Qt ask for 48 GB at once. The request fails, Qt
+  // reads on, and the value is refused like any other that is no number.
+  void AListClaimingTwoBillionEntriesIsRefused() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.ini"));
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[Kvadrelot]\nDepth=@Variant(\\0\\0\\0\\xByy()\n");
+    }
+    QSettings store(path, QSettings::IniFormat);
+    QStringList problems;
+    QCOMPARE(ReadSettings(store, &problems).Depth, TSettings{}.Depth);
   }
 
   // A missing file is the first start and says nothing; a file that cannot

@@ -28,6 +28,15 @@ TEST(PrebuiltTables, PermutationsAndStandardTablesAreTheOnesTheirCodeBuilds) {
     ASSERT_EQ(built.lengths[p], linked.lengths[p]) << p;
     ASSERT_EQ(built.chains[p], linked.chains[p]) << p;
   }
+  // A permutation is its chain's step tables applied in turn (the casing of
+  // a reading is worked out that way).
+  for (std::size_t p = 0; p < linked.perms.size(); ++p) {
+    for (std::size_t b = 0; b < 128; ++b) {
+      auto image = static_cast<std::uint8_t>(0x80 + b);
+      for (int k = 0; k < linked.lengths[p]; ++k) image = kvrecog::StepTable(linked.chains[p][static_cast<std::size_t>(k)])[image];
+      ASSERT_EQ(image, linked.perms[p][b]) << p << ' ' << b;
+    }
+  }
   ASSERT_EQ(built.symbolsByByte.size(), linked.symbolsByByte.size());
   EXPECT_TRUE(std::equal(built.symbolsByByte.begin(), built.symbolsByByte.end(), linked.symbolsByByte.begin()));
   for (std::size_t p = 0; p < built.perms.size(); p += 97) {
