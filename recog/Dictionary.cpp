@@ -243,26 +243,27 @@ Dictionary::Dictionary(const std::string& path) {
     fallbackReason_ = "no file " + path;
   } else {
     auto trie = std::make_unique<Trie>();
-    const bool mapped = trie->file.Open(path);
-    const std::string_view view = trie->file.View();
-    if (mapped && view.starts_with(kSortedHeader) && view.ends_with('\n')) {
-      trie->sorted = view.substr(kSortedHeader.size());
-      trie_ = std::move(trie);
-      description_ = "word forms " + path;
-      return;
-    }
-    trie->file.Close();
-    fallbackReason_ = "not a word-form file: " + path;
 #ifdef KV_WORDS_TRIE
+    // The trie first: it is what this build makes, and the sorted list is
+    // mapped only when marisa refuses the file.
     try {
       trie->trie.mmap(path.c_str());
       trie_ = std::move(trie);
-      fallbackReason_.clear();
       description_ = "word forms " + path;
       return;
     } catch (const marisa::Exception&) {
     }
 #endif
+    if (trie->file.Open(path)) {
+      const std::string_view view = trie->file.View();
+      if (view.starts_with(kSortedHeader) && view.ends_with('\n')) {
+        trie->sorted = view.substr(kSortedHeader.size());
+        trie_ = std::move(trie);
+        description_ = "word forms " + path;
+        return;
+      }
+    }
+    fallbackReason_ = "not a word-form file: " + path;
   }
   // The fallback list is UTF-8; keep it in Windows-1251 like the candidates.
   std::string_view words = data::kFallbackWords;

@@ -476,12 +476,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
     }
   }
 
-  // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
   // The best by the letter model, as distinct readings, then re-ranked by the dictionary.
   const std::size_t wanted = static_cast<std::size_t>(std::max(settings_.rerank, 1));
   pool_.clear();
   poolLimit_ = wanted * 20;
   standingBase_ = utf8 ? 1u : 0u;
+  // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
   rawReadingOnly_ = utf8 && utf8Counts.multibyte >= kLongUtf8;
   for (std::size_t b = 0; b < used; ++b) ScoreBase(b);
 
