@@ -16,8 +16,10 @@ From each, cases in four sizes (1-4, 5-20, 21-100 and 101-400 words):
     conv1       the text in one code page, then one wrong conversion made by a
                 standard converter (bytes read as code page Y, written as Z)
     conv2       two such wrong conversions
-    caps        the text in capitals, in one of the five code pages or after
-                one wrong conversion
+    caps        the text in capitals, in KOI8-R, DOS 866, ISO 8859-5 or Mac
+                Cyrillic
+    caps-conv1  the text in capitals, in one of the five code pages, then one
+                wrong conversion
     utf8        the text in UTF-8
     utf8-as     UTF-8 read as one of the five code pages and saved as UTF-8
     utf8-as2    two such layers
@@ -47,7 +49,7 @@ Usage: bench/quality/quality.py [--build build/release] [--per 100]
 It first runs scripts/setup-debian.sh with the packages it needs (those
 recog/data/build_model.py reads, the Ukrainian and Bulgarian sources, uchardet,
 enca); --no-setup skips that. It takes about 15 minutes on a 2-core machine
-(16,400 cases at --per 100); it is not part of CI.
+(17,600 cases at --per 100); it is not part of CI.
 """
 
 import argparse
@@ -68,7 +70,7 @@ import build_model  # noqa: E402
 CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
-RESTORE = ["one-cp", "conv1", "conv2", "caps", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as"]
+RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide"]
 TOOLS = ["best", "classic", "uchardet", "enca"]
 # Translation catalogues of other languages: those of the packages whose
@@ -304,12 +306,10 @@ def make_restore_case(rng, variant, text):
         return wrong_conversions(rng, data, text, 1 if variant == "conv1" else 2), text
     if variant == "caps":
         text = text.upper()
-        data = text.encode(rng.choice(CODECS))
-        if rng.random() < 0.5:
-            data = wrong_conversions(rng, data, text, 1)
-        elif data == text.encode("cp1251"):
-            return None
-        return data, text
+        return text.encode(rng.choice(CODECS[1:])), text
+    if variant == "caps-conv1":
+        text = text.upper()
+        return wrong_conversions(rng, text.encode(rng.choice(CODECS)), text, 1), text
     if variant == "utf8":
         return text.encode("utf-8"), text
     if variant in ("utf8-as", "utf8-as2", "utf8-wide-as"):
