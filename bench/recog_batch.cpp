@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
       if (name == "capitals") settings.capitalsPenalty = value;
       if (name == "maxcapitals") settings.maxCapitalsPenalty = value;
       if (name == "smallstart") settings.smallStartPenalty = value;
+      if (name == "latinsmall") settings.latinSmallPenalty = value;
+      if (name == "latincaps") settings.latinCapitalsPenalty = value;
       if (name == "shortaverage") settings.minShortAverage = value;
       if (name == "marginfloor") settings.marginFloor = value;
       if (name == "marginshort") settings.marginShort = value;

@@ -223,10 +223,13 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     const bool reading = conversions == 1 && set.lengths[p] == 1 && set.chains[p][0].to == 'A';
     return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
   };
+  const LatinWords latin = LatinWordsOf(base.bytes);
+  const double latinSmall = latin.others > 0 ? settings_.latinSmallPenalty : 0.0;
+  const double latinCapitals = latin.others == 0 && latin.capitals > 0 ? settings_.latinCapitalsPenalty : 0.0;
   auto casingCost = [&](const Casing& c) {
     return settings_.casingPenalty * c.faults +
            std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
-           settings_.smallStartPenalty * c.smallStarts;
+           settings_.smallStartPenalty * c.smallStarts + (c.capitalWords > 0 ? latinSmall : latinCapitals);
   };
   // Members of a group after its first are linked in order, and the best of
   // them by chain and casing is chosen only if the group's letter score can

@@ -89,6 +89,12 @@ struct RecogSettings {
   double capitalsPenalty = 5.5;
   double maxCapitalsPenalty = 7.0;
   double smallStartPenalty = 8.0;
+  // Latin words keep their case through every conversion, and a text written
+  // in capitals has them in capitals too: what a reading with Cyrillic words
+  // in capitals costs when some Latin word is not in capitals, and what one
+  // without them costs when every Latin word is.
+  double latinSmallPenalty = 10.0;
+  double latinCapitalsPenalty = 5.0;
   double minLetterAverage = -3.4;  // per symbol, below which a reading is not Russian
   double minShortAverage = -4.5;   // the same for a text too short to judge by minLetterAverage
   double minDictionary = 0.5;      // a reading with this share of known letters is Russian anyway

@@ -121,6 +121,20 @@ int CountWords(std::string_view text) {
   return words;
 }
 
+LatinWords LatinWordsOf(std::string_view text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = std::min(text.size(), kCasingScan);
+  LatinWords words;
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t start = i;
+    bool upper = true;
+    while (i < n && IsAsciiLetter(p[i])) upper = upper && p[i] <= 'Z', ++i;
+    if (i - start >= 2) ++(upper ? words.capitals : words.others);
+    if (i == start) ++i;
+  }
+  return words;
+}
+
 // The Cyrillic letters of a reading, case folded: what tells readings apart.
 std::string FoldedLetters(std::string_view output) {
   std::string letters;

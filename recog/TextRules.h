@@ -52,6 +52,15 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
 // Words of two Cyrillic letters or more, as CasingOf counts them.
 int CountWords(std::string_view text);
 
+// Latin words of two letters or more among the first kCasingScan bytes: those
+// all in capitals ("HTTP") and the others ("m32rx", "Linux"). No conversion
+// changes them, so they tell how the text around them was cased.
+struct LatinWords {
+  int capitals = 0;
+  int others = 0;
+};
+LatinWords LatinWordsOf(std::string_view text);
+
 // The Cyrillic letters of a reading, case folded: what tells readings apart.
 std::string FoldedLetters(std::string_view output);
 

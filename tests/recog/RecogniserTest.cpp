@@ -278,6 +278,13 @@ TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
       {"ece4afad", "этом"},
       // Mac Cyrillic's я is Windows-1251's Я: "сфокусироватьсЯ" is no word.
       {"e820f1f4eeeaf3f1e8f0eee2e0f2fcf19f", "и сфокусироваться"},
+      // Latin words keep their case through any conversion: capitals in
+      // KOI8-R read as ISO 8859-5 and written as Windows-1251 (against three
+      // conversions into small letters), and small letters in DOS 866 after
+      // two conversions (against two into capitals).
+      {"c4cacfc2cecac0c5d5cccace20c8d5c6c2cfd0decac6c520de20dfcfc2c0c5cfcac52054525545",
+       "ДИНАМИЧЕСКИМ УСТАНОВИТЕ В ЗНАЧЕНИЕ TRUE"},
+      {"87808f939192889285206d616b652082208a8092808b8e8385", "запустите make в каталоге"},
   };
   for (const auto& c : cases) {
     const kvrecog::Result r = Shared().Recognise(FromHex(c.hex));
