@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
       if (name == "capitals") settings.capitalsPenalty = value;
       if (name == "maxcapitals") settings.maxCapitalsPenalty = value;
       if (name == "smallstart") settings.smallStartPenalty = value;
+      if (name == "checked") settings.checkedBytes = static_cast<int>(value);
+      if (name == "frequent") settings.frequentBonus = value;
       if (name == "latinsmall") settings.latinSmallPenalty = value;
       if (name == "latincaps") settings.latinCapitalsPenalty = value;
       if (name == "shortaverage") settings.minShortAverage = value;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "FrequentWords.h"
 #include "LetterModel.h"
 #include "Permutations.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
       if (a != b) standard[static_cast<std::size_t>((a - 'A') * 5 + (b - 'A'))] = kvrecog::BuildStandardTable(a, b);
     }
   }
+  const std::vector<kvrecog::FrequentWord> frequent = kvrecog::BuildFrequentWords();
   static_assert(sizeof(kvrecog::Step) == 3 && sizeof(std::array<kvrecog::Step, 3>) == 9);
 
   const std::size_t n = kvrecog::kSymbolCount;
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
       {"kv_prebuilt_chains", perms.chains.data(), count * 9},
       {"kv_prebuilt_lengths", perms.lengths.data(), count},
       {"kv_prebuilt_standard", standard.data(), sizeof standard},
+      {"kv_prebuilt_frequent", frequent.data(), frequent.size() * sizeof(kvrecog::FrequentWord)},
   };
   std::ostringstream s;
   // One file for ELF and for PE/COFF (MinGW): the assembler sees it through
@@ -78,8 +81,8 @@ int main(int argc, char** argv) {
       << b.symbol << ":\n\t.incbin \"" << file << "\"\n";
   }
   s << "\t.balign 4\n\t.globl kv_prebuilt_counts\nKV_ELF(.hidden kv_prebuilt_counts)\n"
-    << "KV_ELF(.type kv_prebuilt_counts, @object)\nKV_ELF(.size kv_prebuilt_counts, 8)\nkv_prebuilt_counts:\n"
-    << "\t.long " << n << ", " << count << '\n'
+    << "KV_ELF(.type kv_prebuilt_counts, @object)\nKV_ELF(.size kv_prebuilt_counts, 12)\nkv_prebuilt_counts:\n"
+    << "\t.long " << n << ", " << count << ", " << frequent.size() << '\n'
     << "KV_ELF(.section .note.GNU-stack,\"\",@progbits)\n";
 
   // The hash of the tables makes the assembly text change with them, so that

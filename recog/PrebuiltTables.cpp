@@ -1,10 +1,12 @@
 // The letter model, the permutations and the standard tables as the build
 // made them (kv_bake_tables): linked-in, read-only, ready at start.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
 #include "EncFun.h"
+#include "FrequentWords.h"
 #include "LetterModel.h"
 #include "Permutations.h"
 
@@ -19,7 +21,8 @@ extern const std::uint8_t kv_prebuilt_symbols[];  // 128 rows of one per permuta
 extern const std::array<kvrecog::Step, 3> kv_prebuilt_chains[];
 extern const std::uint8_t kv_prebuilt_lengths[];
 extern const std::array<std::uint8_t, 256> kv_prebuilt_standard[25];
-extern const std::uint32_t kv_prebuilt_counts[2];  // symbols of the model, permutations
+extern const kvrecog::FrequentWord kv_prebuilt_frequent[];
+extern const std::uint32_t kv_prebuilt_counts[3];  // symbols of the model, permutations, frequent words
 }
 
 namespace kvrecog {
@@ -46,6 +49,14 @@ const PermutationSet& Permutations() {
 
 const std::array<std::uint8_t, 256>& StandardTable(char from, char to) {
   return kv_prebuilt_standard[(from - 'A') * 5 + (to - 'A')];
+}
+
+bool IsFrequentWord(std::string_view word) {
+  FrequentWord key{};
+  if (word.empty() || word.size() >= key.size()) return false;
+  std::copy(word.begin(), word.end(), key.begin());
+  const FrequentWord* end = kv_prebuilt_frequent + kv_prebuilt_counts[2];
+  return std::binary_search(kv_prebuilt_frequent, end, key);
 }
 
 const std::uint8_t* StepTable(const Step& step) {

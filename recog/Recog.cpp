@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "FrequentWords.h"
 #include "LetterModel.h"
 #include "TextRules.h"
 #include "Utf8.h"
@@ -379,8 +380,10 @@ Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
 void Recogniser::CheckWords(Candidate& c) const {
   const auto* p = reinterpret_cast<const std::uint8_t*>(c.output.data());
   const std::size_t n = std::min(c.output.size(), kMaxAnalysed);
-  int words = 0, letters = 0, known = 0;
-  for (std::size_t i = 0; i < n && words < settings_.maxCheckedWords;) {
+  int letters = 0, known = 0, frequent = 0;
+  std::string lower;
+  const std::size_t window = std::min(n, static_cast<std::size_t>(std::max(0, settings_.checkedBytes)));
+  for (std::size_t i = 0; i < window;) {
     if (!IsRussianLetter(p[i])) {
       ++i;
       continue;
@@ -391,15 +394,21 @@ void Recogniser::CheckWords(Candidate& c) const {
     const bool glued = (start > 0 && (p[start - 1] >= 0x80 || IsAsciiLetter(p[start - 1]))) ||
                        (i < n && (p[i] >= 0x80 || IsAsciiLetter(p[i])));
     const int len = static_cast<int>(i - start);
+    // Common words ("в", "уже") are likelier than rare forms ("иге").
+    if (!glued) {
+      lower.clear();
+      for (std::size_t j = start; j < i; ++j) lower.push_back(static_cast<char>(Lower1251(p[j])));
+      if (IsFrequentWord(lower)) frequent += len;
+    }
     if (len < 2) continue;
-    ++words;
     letters += len;
     if (!glued && dictionary_.Knows(std::string_view(c.output).substr(start, i - start))) known += len;
   }
   c.wordLetters = letters;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
   c.casingFaults = CasingOf(p, n, LetterClasses()).faults;
-  c.score = c.letterScore + settings_.dictionaryBonus * known;
+  c.frequentBonus = settings_.frequentBonus * frequent;
+  c.score = c.letterScore + settings_.dictionaryBonus * known + c.frequentBonus;
 }
 
 Result Recogniser::Recognise(std::string_view bytes) {
@@ -600,11 +609,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // 8-bit text long enough to judge by its words), one that brings no word
   // more into the dictionary: such text was written as it stands.
   const bool standingRussian = looksRussian(*atStanding);
+  // Common words rank conversions among themselves; against the text as it
+  // stands they count for nothing ("Шанель" is no "Панель").
+  const double leadOverStanding =
+      (best.c.score - best.c.frequentBonus) - (atStanding->c.score - atStanding->c.frequentBonus);
   // A conversion that the letter model alone does not favour still wins when
   // it brings words into the dictionary and is clearly ahead with them.
   const bool knownWordsMended = best.c.dictionary > atStanding->c.dictionary &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
-                                best.c.score - atStanding->c.score >= required + kDictionaryLead;
+                                leadOverStanding >= required + kDictionaryLead;
   const bool readableAsItStands =
       standingRussian && atStanding->c.casingFaults == 0 && best.c.dictionary <= atStanding->c.dictionary &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
@@ -613,7 +626,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore && !knownWordsMended) ||
-                         (best.c.score - atStanding->c.score < required && standingRussian));
+                         (leadOverStanding < required && standingRussian));
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&

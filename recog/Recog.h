@@ -42,7 +42,8 @@ struct Candidate {
   // a text left as it is, these are the input bytes themselves.
   std::string text;
   double letterScore = 0.0;  // letter-model log-probability minus the conversion and casing penalties
-  double score = 0.0;        // letterScore plus the dictionary bonus; the rank
+  double score = 0.0;        // letterScore plus the dictionary bonuses; the rank
+  double frequentBonus = 0.0;  // the part of score for common words, which ranks conversions but never outweighs the text as it stands
   double dictionary = 0.0;   // share of the letters of the Russian words checked that the dictionary knows, 0..1
   int wordLetters = 0;       // letters of the Russian words checked (0: no word to check)
   int conversions = 0;       // steps that count as conversions
@@ -78,6 +79,7 @@ struct RecogSettings {
   double conversionPenalty = 5.0;  // per conversion
   double readingPenalty = 2.0;     // instead, for a text simply read in another code page (x->win)
   double dictionaryBonus = 2.0;    // per letter in a dictionary word
+  double frequentBonus = 1.0;      // besides, per letter in one of the most frequent words (IsFrequentWord)
   double missingPenalty = 20.0;    // per control, private or replacement character that UTF-8 decoding met
   double invalidPenalty = 4.0;     // per run of bytes that a text read as UTF-8 keeps raw
   double utf8Coincidence = 8.0;    // per valid multibyte sequence, for reading UTF-8 as an 8-bit code page
@@ -105,7 +107,9 @@ struct RecogSettings {
   double marginFloor = 0.5;
   double marginShort = 10.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
-  int maxCheckedWords = 40;        // words looked up per candidate
+  // Bytes of a candidate whose words are looked up: the same stretch of text
+  // for every reading, however it splits into words.
+  int checkedBytes = 1024;
 };
 
 class Recogniser {

@@ -355,8 +355,8 @@ bool IsBulgarian1251(std::string_view bytes) {
       ++i;
       continue;
     }
-    // Quotes and dashes around a word („файл“, —) are no part of it.
-    while (i < bytes.size() && IsPunctuation1251(p[i])) ++i;
+    // Signs around a word („файл“, —, •, №) are no part of it, nor one alone.
+    while (i < bytes.size() && IsWordSign1251(p[i])) ++i;
     if (i == bytes.size() || p[i] < 0x80) continue;
     const std::size_t start = i;
     bool letters = true, hardSign = false;
@@ -364,7 +364,7 @@ bool IsBulgarian1251(std::string_view bytes) {
     folded.clear();
     std::size_t end = i;
     while (end < bytes.size() && p[end] >= 0x80) ++end;
-    while (end > i && IsPunctuation1251(p[end - 1])) --end;
+    while (end > i && IsWordSign1251(p[end - 1])) --end;
     for (; i < end; ++i) {
       if (IsRussianOnly(p[i]) && Lower1251(p[i]) != 0xFA) return false;
       if (IsUkrainianOnly(p[i])) return false;

@@ -168,6 +168,8 @@ const ReadableCase kReadable[] = {
     {"one word", "Привет", 'A'},
     {"two letters", "Да", 'A'},
     {"two letters with Ё", "Ёж", 'A'},
+    // Three conversions make "Панель", a common word, of the name.
+    {"a name that conversions make a common word, UTF-8", "Это платье от Шанель, ее любимое.", 'U'},
     {"typographic symbols and emoji", "Café «Au lait» ≈ 25 °C ✓ 😊", 'U'},
     {"arrow", "Arrow → right", 'U'},
     {"em dash", "Hello — world", 'U'},
@@ -191,6 +193,8 @@ const ReadableCase kReadable[] = {
     {"Bulgarian, Windows-1251", "Това е програма, която показва списък на процесите и ви позволява да спрете всеки от тях.", 'A'},
     {"Bulgarian with -ът, Windows-1251", "Файлът ще бъде изтрит след рестартирането на системата.", 'A'},
     {"Bulgarian, two words", "Това е", 'A'},
+    // A chain through Mac Cyrillic reads its ъ as О: "знакОт".
+    {"Bulgarian with bullets, Windows-1251", "• знакът за нов ред • връщане на каретката • в първата колона • същото като", 'A'},
     {"Bulgarian with quotes and dashes", "Опцията „--abort“ не може да се използва — файлът е отворен.", 'A'},
     {"Bulgarian words, one of eleven with ъ, Windows-1251",
      "напречен угостя поопознайте свивач разглася крокодилски пролетарий Тенева камънак осечело извличам", 'A'},
@@ -369,6 +373,10 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       // A converter between code pages that agree on small letters changed
       // a capital: only the dictionary tells "Фкрывает" from "Скрывает".
       {"a capital changed by a converter", FromHex("efe0f0eeebfc2e20d4eaf0fbe2e0e5f220e8"), "пароль. Скрывает и"},
+      // Common words after two conversions: rarer forms ("иге") and
+      // letters that make no word read through other chains.
+      {"a common word", FromHex("a39695"), "уже"},
+      {"two common words", FromHex("f0bef020b5"), "как и"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
