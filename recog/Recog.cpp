@@ -377,11 +377,34 @@ Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
   return CasingOf(p, std::min(base.bytes.size(), kCasingScan), cls);
 }
 
-void Recogniser::CheckWords(Candidate& c) const {
+Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
+  constexpr std::size_t kSlots = 4096;
+  if (wordSlots_.empty()) wordSlots_.resize(kSlots);
+  std::uint64_t h = 1469598103934665603ull;
+  for (const char ch : word) h = (h ^ static_cast<std::uint8_t>(ch)) * 1099511628211ull;
+  std::size_t s = static_cast<std::size_t>(h >> 52) & (kSlots - 1);
+  for (; wordSlots_[s].generation == wordGeneration_; s = (s + 1) & (kSlots - 1)) {
+    const WordSlot& slot = wordSlots_[s];
+    if (std::string_view(memoWords_).substr(slot.offset, slot.length) == word) return slot.facts;
+  }
+  WordFacts facts;
+  facts.known = dictionary_.Knows(word);
+  std::string lower(word);
+  for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
+  facts.frequent = IsFrequentWord(lower);
+  // Three quarters full is full enough: past that, words are looked up each time.
+  if (wordsUsed_ < kSlots / 4 * 3) {
+    wordSlots_[s] = {wordGeneration_, static_cast<std::uint32_t>(memoWords_.size()), static_cast<std::uint32_t>(word.size()), facts};
+    memoWords_.append(word);
+    ++wordsUsed_;
+  }
+  return facts;
+}
+
+void Recogniser::CheckWords(Candidate& c) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(c.output.data());
   const std::size_t n = std::min(c.output.size(), kMaxAnalysed);
   int letters = 0, known = 0, frequent = 0;
-  std::string lower;
   const std::size_t window = std::min(n, static_cast<std::size_t>(std::max(0, settings_.checkedBytes)));
   for (std::size_t i = 0; i < window;) {
     if (!IsRussianLetter(p[i])) {
@@ -394,15 +417,16 @@ void Recogniser::CheckWords(Candidate& c) const {
     const bool glued = (start > 0 && (p[start - 1] >= 0x80 || IsAsciiLetter(p[start - 1]))) ||
                        (i < n && (p[i] >= 0x80 || IsAsciiLetter(p[i])));
     const int len = static_cast<int>(i - start);
-    // Common words ("в", "уже") are likelier than rare forms ("иге").
-    if (!glued) {
-      lower.clear();
-      for (std::size_t j = start; j < i; ++j) lower.push_back(static_cast<char>(Lower1251(p[j])));
-      if (IsFrequentWord(lower)) frequent += len;
+    if (glued) {
+      letters += len < 2 ? 0 : len;
+      continue;
     }
+    const WordFacts facts = FactsOf(std::string_view(c.output).substr(start, i - start));
+    // Common words ("в", "уже") are likelier than rare forms ("иге").
+    if (facts.frequent) frequent += len;
     if (len < 2) continue;
     letters += len;
-    if (!glued && dictionary_.Knows(std::string_view(c.output).substr(start, i - start))) known += len;
+    if (facts.known) known += len;
   }
   c.wordLetters = letters;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
@@ -413,6 +437,9 @@ void Recogniser::CheckWords(Candidate& c) const {
 
 Result Recogniser::Recognise(std::string_view bytes) {
   Result result;
+  ++wordGeneration_;
+  wordsUsed_ = 0;
+  memoWords_.clear();
   const bool anyHigh = std::any_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
   if (!anyHigh) {
     Candidate same;

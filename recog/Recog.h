@@ -152,7 +152,14 @@ class Recogniser {
   void ScoreBase(std::size_t baseIndex);
   // Keeps `s` if it is among the best poolLimit_ readings so far.
   void Offer(const Scored& s);
-  void CheckWords(Candidate& c) const;
+  void CheckWords(Candidate& c);
+  // What the dictionary and the frequent words say of a word, remembered
+  // for the readings of one text, which share most of their words.
+  struct WordFacts {
+    bool known = false;
+    bool frequent = false;
+  };
+  WordFacts FactsOf(std::string_view word);
   // The casing of (the start of) a base read through a permutation.
   Casing PermCasing(const Base& base, std::uint32_t perm) const;
   // The same, through the memo of the base being scored (`present`: its high
@@ -181,6 +188,16 @@ class Recogniser {
   std::vector<CasingSlot> casingSlots_;
   std::uint32_t casingGeneration_ = 0;
   std::size_t casingUsed_ = 0;
+  struct WordSlot {
+    std::uint32_t generation = 0;
+    std::uint32_t offset = 0;  // in memoWords_
+    std::uint32_t length = 0;
+    WordFacts facts;
+  };
+  std::vector<WordSlot> wordSlots_;
+  std::string memoWords_;
+  std::uint32_t wordGeneration_ = 0;
+  std::size_t wordsUsed_ = 0;
   std::vector<std::uint32_t> firstMember_;  // by a group's first permutation: its second, or none
   std::unique_ptr<std::uint32_t[]> lastMember_;  // ... its last so far
   std::unique_ptr<std::uint32_t[]> cheapest_;    // ... its member with the least chain penalty
