@@ -30,8 +30,9 @@ constexpr int kWordsToJudge = 40;
 // dictionary speaks for it.
 constexpr double kDictionaryLead = 10.0;
 // Multibyte sequences from which a layer of UTF-8 read as a code page is
-// taken for mojibake even when its few words say little.
-constexpr std::size_t kMojibakeSequences = 3;
+// taken for mojibake even when its few words say little: one will do, since
+// even a single letter so read ("п╡" for "в") is no text anyone writes.
+constexpr std::size_t kMojibakeSequences = 1;
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.

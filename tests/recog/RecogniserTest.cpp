@@ -328,6 +328,10 @@ TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
       {"и ≈ ü ß é", 'E'},
       {"объектовый → » объектный № объектность é", 'E'},
       {"неблагопристойный, неприличный, скоромный, » ✓ …", 'B'},
+      // A single letter: "п╡" and "Рё" are no text anyone writes.
+      {"в", 'B'},
+      {"и", 'A'},
+      {"-- А.", 'C'},
   };
   for (const auto& c : cases) {
     const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(c.text, c.code));
