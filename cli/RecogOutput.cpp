@@ -46,8 +46,16 @@ std::string MarginText(double margin) {
 
 kvrecog::Recogniser& SharedRecogniser() {
   // One per thread: a recogniser keeps working storage between calls.
+#ifdef _WIN32
+  // A MinGW program can run a thread_local's destructor after the thread's
+  // storage is gone (a crash at a worker's exit): there the recogniser of a
+  // thread lives until the process ends.
+  thread_local kvrecog::Recogniser* recogniser = new kvrecog::Recogniser;
+  return *recogniser;
+#else
   thread_local kvrecog::Recogniser recogniser;
   return recogniser;
+#endif
 }
 
 std::string DictionaryVersionNote() {
