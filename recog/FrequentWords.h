@@ -7,14 +7,16 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace kvrecog {
 
 inline constexpr std::size_t kFrequentWords = 1000;
-// A word in small Windows-1251 letters, padded with zero bytes.
-using FrequentWord = std::array<char, 20>;
+// A word in small Windows-1251 letters, padded with zero bytes; unsigned, so
+// that the records sort the same whatever the signedness of char.
+using FrequentWord = std::array<std::uint8_t, 20>;
 
 // Whether a word of small Windows-1251 letters is among the kFrequentWords
 // most frequent words.
