@@ -430,6 +430,7 @@ void Recogniser::CheckWords(Candidate& c) {
     if (facts.known) known += len;
   }
   c.wordLetters = letters;
+  c.knownLetters = known;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
   c.casingFaults = CasingOf(p, n, LetterClasses()).faults;
   c.frequentBonus = settings_.frequentBonus * frequent;
@@ -643,11 +644,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
       (best.c.score - best.c.frequentBonus) - (atStanding->c.score - atStanding->c.frequentBonus);
   // A conversion that the letter model alone does not favour still wins when
   // it brings words into the dictionary and is clearly ahead with them.
-  const bool knownWordsMended = best.c.dictionary > atStanding->c.dictionary &&
+  const bool knownWordsMended = best.c.knownLetters > atStanding->c.knownLetters &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
                                 leadOverStanding >= required + kDictionaryLead;
   const bool readableAsItStands =
-      standingRussian && atStanding->c.casingFaults == 0 && best.c.dictionary <= atStanding->c.dictionary &&
+      standingRussian && atStanding->c.casingFaults == 0 && best.c.knownLetters <= atStanding->c.knownLetters &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
   const bool bestIsStanding =
       best.s == standing || readableAsItStands ||

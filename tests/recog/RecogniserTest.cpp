@@ -184,6 +184,9 @@ const ReadableCase kReadable[] = {
     {"ellipsis alone after Russian, UTF-8", "отозван ñ ł ß использую …", 'U'},
     {"number sign and euro beside Russian, UTF-8", "число № можно изменить. ł €", 'U'},
     {"emoji and signs beside Russian, UTF-8", "😊 трогать » ≈ ≈ и языком", 'U'},
+    // Mac Cyrillic turns the capitals into quotes ("”.„одридж “"): an unknown
+    // name loses a letter, but no word more is known.
+    {"a name after a dash and initial, UTF-8", "любит, будьте уверены,- ü это ваша вина. ü -- Ф.Додридж У отсутствующих é", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
