@@ -699,8 +699,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
     }
   } else if (!HasTwoLetters(bestLetters)) {
     // "шшш", "ааааа": one letter over and over says nothing of the code page,
-    // whatever the model makes of it.
-    leaveAlone(Verdict::NoConfidentConversion, "too few different letters to judge");
+    // whatever the model makes of it; valid UTF-8 reads as it stands ("1–5",
+    // not "1Ц5").
+    if (utf8 && strictUtf8) {
+      leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
+    } else {
+      leaveAlone(Verdict::NoConfidentConversion, "too few different letters to judge");
+    }
   } else if (result.margin < required) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
     while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();

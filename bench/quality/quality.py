@@ -129,13 +129,20 @@ def russian_corpora(cache_dir):
     """The development set and each package held out whole, as paragraphs."""
     names = ["dev"] + build_model.HELD_OUT
     paths = {n: os.path.join(cache_dir, f"ru-{n}.txt") for n in names}
-    if not all(os.path.exists(p) for p in paths.values()):
+    # The development set is what training leaves out: read again when the
+    # packages trained on change.
+    stamp = os.path.join(cache_dir, "ru-packages.txt")
+    packages = "\n".join(build_model.PACKAGES) + "\n"
+    fresh = os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == packages
+    if not fresh or not all(os.path.exists(p) for p in paths.values()):
         with tempfile.TemporaryDirectory() as tmp:
             subprocess.run([sys.executable, os.path.join(ROOT, "recog", "data", "build_model.py"),
                             "--dev-only", "--no-setup", "--dev-out", paths["dev"], "--held-out-dir", tmp],
                            check=True)
             for n in build_model.HELD_OUT:
                 os.replace(os.path.join(tmp, n + ".txt"), paths[n])
+        with open(stamp, "w", encoding="utf-8") as f:
+            f.write(packages)
     return {n: cached(paths[n], list) for n in names}
 
 

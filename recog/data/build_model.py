@@ -151,7 +151,7 @@ def fortune_paragraphs(path):
             yield saying
 
 
-_placeholder_re = re.compile(r"%(\d+\$)?[-+ #0]*\d*(\.\d+)?[hlLqjzt]*[a-zA-Z%]|\{[^{}]*\}|\$\w+|<[^<>]*>")
+_placeholder_re = re.compile(r"%(\d+\$)?[-+ #0]*\d*(\.\d+)?[hlLqjzt]*[a-zA-Z%]|\{[^{}]*\}|\$\w+(?:\.\w+)*\|?|<[^<>]*>")
 
 
 def _message(text):
@@ -285,6 +285,10 @@ CATALOGUE_PACKAGES = [
     "man-db", "adduser", "psmisc", "gnupg-l10n", "iso-codes", "xkb-data", "shared-mime-info",
     "libglib2.0-data", "libgtk-3-common", "appstream",
 ]
+# A strategy game whose campaigns are told in dialogue and narration: the
+# speech of people, not of manuals.
+GAME_PACKAGES = ["wesnoth-1.16-data"] + ["wesnoth-1.16-" + c for c in (
+    "did", "dm", "dw", "ei", "httt", "l", "low", "nr", "sof", "sota", "sotbe", "thot", "trow", "tsg", "ttb", "utbs")]
 # Word lists make rare words as frequent as common ones: they count for less.
 WORD_LIST_WEIGHT = 0.25
 _MO_RU = r"/ru/LC_MESSAGES/[^/]+\.mo$"
@@ -309,6 +313,7 @@ SOURCES = [
     Source("libreoffice-l10n-ru", "interface messages", [(_MO_RU, mo_paragraphs)]),
 ] + [Source(p, "interface messages (and manual pages)", [(_MO_RU, mo_paragraphs), (_MAN_RU, man_paragraphs)])
      for p in CATALOGUE_PACKAGES] + [
+] + [Source(p, "game story and dialogue", [(_MO_RU, mo_paragraphs)]) for p in GAME_PACKAGES] + [
     Source("mythes-ru", "word lists (synonyms)", [(r"\.dat$", thesaurus_paragraphs)], weight=WORD_LIST_WEIGHT),
     Source("hunspell-ru", "word lists (stems)", [(r"/ru_RU\.dic$", word_list_paragraphs)],
            weight=WORD_LIST_WEIGHT),
@@ -425,6 +430,10 @@ def package_info(pkg):
     return version, sorted(licences)
 
 
+# The heading from which SOURCES.md is kept as it stands.
+KEPT_SECTION = "## Russian word forms"
+
+
 def write_sources(path, stats, word_count):
     lines = [
         "# Sources of the recogniser's data",
@@ -462,8 +471,16 @@ def write_sources(path, stats, word_count):
         f"The fallback word list holds the {word_count} most frequent words of the training paragraphs.",
         "",
     ]
+    # What follows the generated part (the word forms, written by hand) stays.
+    tail = ""
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+        at = old.find("\n" + KEPT_SECTION)
+        if at >= 0:
+            tail = old[at:]
     with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
+        f.write("\n".join(lines) + tail)
 
 
 def write_data(path, counts, top_words):

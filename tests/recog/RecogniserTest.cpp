@@ -372,6 +372,7 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
     const char* name;
     std::string input;
     const char* expected;
+    bool mayBeTooClose = false;  // another real word is near: left alone, but first
   } cases[] = {
       // Names: their trigrams are rare, but every word as it stands is in mixed case.
       {"names in KOI8-R", InCode("Пита Пьюра", 'B'), "Пита Пьюра"},
@@ -379,7 +380,8 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
        "Скикда Южный Абако Саутенд-он-Си"},
       // A converter between code pages that agree on small letters changed
       // a capital: only the dictionary tells "Фкрывает" from "Скрывает".
-      {"a capital changed by a converter", FromHex("efe0f0eeebfc2e20d4eaf0fbe2e0e5f220e8"), "пароль. Скрывает и"},
+      // "Укрывает" is a word too.
+      {"a capital changed by a converter", FromHex("efe0f0eeebfc2e20d4eaf0fbe2e0e5f220e8"), "пароль. Скрывает и", true},
       // Common words after two conversions: rarer forms ("иге") and
       // letters that make no word read through other chains.
       {"a common word", FromHex("a39695"), "уже"},
@@ -388,8 +390,11 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const kvrecog::Result r = Shared().Recognise(c.input);
-    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-    EXPECT_EQ(r.candidates.front().output, InCode(c.expected, 'A'));
+    if (!(c.mayBeTooClose && r.verdict == Verdict::NoConfidentConversion)) {
+      ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    }
+    ASSERT_FALSE(r.candidates.empty());
+    EXPECT_EQ(r.candidates.front().output, InCode(c.expected, 'A')) << Describe(r);
   }
 }
 
