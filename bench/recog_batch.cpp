@@ -71,6 +71,12 @@ int main(int argc, char** argv) {
   }
   std::ios::sync_with_stdio(false);
   kvrecog::Recogniser recogniser(wordsPath, settings);
+  // Figures with the small built-in list are not the program's: say so where
+  // a copy of the runner has lost sight of the word forms.
+  if (!wordsPath.empty() && !recogniser.Words().HasWordForms()) {
+    std::cerr << "recog_batch: no word forms (" << recogniser.Words().FallbackReason()
+              << "); the built-in word list serves. KVADRELOT_WORDS names the file.\n";
+  }
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
