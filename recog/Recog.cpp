@@ -650,8 +650,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool readableAsItStands =
       standingRussian && atStanding->c.casingFaults == 0 && best.c.knownLetters <= atStanding->c.knownLetters &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
+  // A conversion that changes the letters of Ukrainian alone ("слід" as
+  // "слёд") mends no Russian text unless it brings words into the
+  // dictionary: it Russifies a Ukrainian one that has too few of those
+  // letters for the Ukrainian rule.
+  const bool russifies = best.c.knownLetters <= atStanding->c.knownLetters &&
+                         ChangesUkrainianLettersOnly(atStanding->c.output, best.c.output);
   const bool bestIsStanding =
-      best.s == standing || readableAsItStands ||
+      best.s == standing || readableAsItStands || russifies ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore && !knownWordsMended) ||

@@ -159,6 +159,29 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
+bool ChangesUkrainianLettersOnly(std::string_view from, std::string_view to) {
+  if (from.size() != to.size()) return false;
+  const std::size_t n = std::min(from.size(), kMaxAnalysed);
+  const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
+  const auto* b = reinterpret_cast<const std::uint8_t*>(to.data());
+  bool changed = false;
+  for (std::size_t i = 0; i < n;) {
+    if (!IsCyrillic1251(a[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < n && IsCyrillic1251(a[end])) ++end;
+    for (std::size_t k = i; end - i >= 2 && k < end; ++k) {
+      if (IsCyrillic1251(b[k]) && Lower1251(a[k]) == Lower1251(b[k])) continue;
+      if (!IsUkrainianOnly(a[k])) return false;
+      changed = true;
+    }
+    i = end;
+  }
+  return changed;
+}
+
 // Whether the character at i stands alone between spaces or line ends.
 bool StandsAlone(std::string_view text, std::size_t i) {
   const auto blank = [&](std::size_t k) {

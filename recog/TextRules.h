@@ -71,6 +71,12 @@ bool ReadDifferently(std::string_view a, std::string_view b);
 // Whether the character at i stands alone between spaces or line ends.
 bool StandsAlone(std::string_view text, std::size_t i);
 
+// Whether `to`, of the same length as `from` (both Windows-1251), reads some
+// letter of Ukrainian alone (і ї є ґ) in a word of `from` as another
+// character, and every other letter of its words as it stands, case aside
+// ("слід" as "слёд", "РОЗМІРу" as "РОЗМ”Ру").
+bool ChangesUkrainianLettersOnly(std::string_view from, std::string_view to);
+
 // Whether `b` reads as `a` but for signs standing alone that became letters.
 bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b);
 
