@@ -656,8 +656,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // letters for the Ukrainian rule.
   const bool russifies = best.c.knownLetters <= atStanding->c.knownLetters &&
                          ChangesUkrainianLettersOnly(atStanding->c.output, best.c.output);
+  // Nor does one that puts words in mixed case ("кълбест" as "кОлбест")
+  // where the text as it stands has fewer, unless it brings words into the
+  // dictionary (which knows some: "кОм").
+  const bool mixesCase = best.c.casingFaults > atStanding->c.casingFaults &&
+                         best.c.knownLetters <= atStanding->c.knownLetters;
   const bool bestIsStanding =
-      best.s == standing || readableAsItStands || russifies ||
+      best.s == standing || readableAsItStands || russifies || mixesCase ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore && !knownWordsMended) ||

@@ -204,6 +204,8 @@ const ReadableCase kReadable[] = {
     {"Bulgarian with quotes and dashes", "Опцията „--abort“ не може да се използва — файлът е отворен.", 'A'},
     {"Bulgarian words, one of eleven with ъ, Windows-1251",
      "напречен угостя поопознайте свивач разглася крокодилски пролетарий Тенева камънак осечело извличам", 'A'},
+    // Three conversions read ъ as О: "кОлбест".
+    {"Bulgarian word list, two words, Windows-1251", "повратност кълбест", 'A'},
     {"Bulgarian, UTF-8", "Файлът ще бъде изтрит след рестартирането на системата.", 'U'},
     {"Western European, UTF-8", "Ça va très bien, merci. Straße, Łódź, Ærø.", 'U'},
     {"Western European, cp1252", "M\xfcller und die Stra\xdf" "e", 0},
