@@ -245,9 +245,12 @@ namespace {
 
 // Most high bytes stand in words that also hold ASCII letters: café, Müller.
 // A high byte standing alone (à, è, «, •) says nothing either way, unless the
-// text has nothing else: then many Latin words around it decide.
+// text has nothing else: then many Latin words around it decide. With
+// `fewLatinCount`, a word of more than twice as many high bytes as ASCII
+// letters counts as no Latin word: a Russian one with a Latin look-alike in
+// it ("продyкт" with a Latin y), read in another code page.
 template <typename Unit, typename IsHigh, typename IsWordChar>
-bool MostlyInLatinWords(const std::vector<Unit>& text, IsHigh isHigh, IsWordChar isWordChar) {
+bool MostlyInLatinWords(const std::vector<Unit>& text, IsHigh isHigh, IsWordChar isWordChar, bool fewLatinCount) {
   std::size_t high = 0, mixed = 0, alone = 0, latinWords = 0, i = 0;
   while (i < text.size()) {
     if (!isWordChar(text[i])) {
@@ -255,14 +258,11 @@ bool MostlyInLatinWords(const std::vector<Unit>& text, IsHigh isHigh, IsWordChar
       continue;
     }
     std::size_t wordHigh = 0, length = 0;
-    bool latin = false;
     for (; i < text.size() && isWordChar(text[i]); ++i, ++length) {
-      if (isHigh(text[i])) {
-        ++wordHigh;
-      } else {
-        latin = true;
-      }
+      if (isHigh(text[i])) ++wordHigh;
     }
+    const std::size_t ascii = length - wordHigh;
+    const bool latin = ascii > 0 && (fewLatinCount || 2 * ascii >= wordHigh);
     if (latin) ++latinWords;
     if (wordHigh == 1 && length == 1) {
       ++alone;
@@ -281,7 +281,7 @@ bool IsWesternEuropean8(std::string_view bytes) {
   std::vector<std::uint8_t> v(bytes.begin(), bytes.end());
   return MostlyInLatinWords(
       v, [](std::uint8_t b) { return b >= 0x80; },
-      [](std::uint8_t b) { return b >= 0x80 || IsAsciiLetter(b); });
+      [](std::uint8_t b) { return b >= 0x80 || IsAsciiLetter(b); }, false);
 }
 
 // The same for decoded text, where only Latin letters past ASCII count as
@@ -296,7 +296,7 @@ bool IsWesternEuropeanText(const std::vector<char32_t>& text) {
   if (cyrillic >= latin) return false;
   return MostlyInLatinWords(
       text, latinHigh,
-      [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || latinHigh(c); });
+      [&](char32_t c) { return (c < 0x80 && IsAsciiLetter(static_cast<std::uint8_t>(c))) || latinHigh(c); }, true);
 }
 
 // Quotes, dashes and the ellipsis of Windows-1251: „ “ ” ‘ ’ « » – — …

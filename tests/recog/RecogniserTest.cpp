@@ -403,6 +403,19 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
   }
 }
 
+TEST(Recogniser, RussianWithLatinLookAlikesIsNoWesternText) {
+  // Latin y and o typed for Cyrillic у and о: KOI8-R read as Windows-1252
+  // would make Western words of them.
+  for (const char* text : {"yмывальников начальник, а", "продyкт", "и так знают, чтo oн дерьмo"}) {
+    SCOPED_TRACE(text);
+    const kvrecog::Result r = Shared().Recognise(InCode(text, 'B'));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().output, InCode(text, 'A'));
+  }
+  // Western text with many accents to a word stays Western.
+  EXPECT_NE(Shared().Recognise("\xc6r\xf8 \xe9l\xe8ve").verdict, Verdict::Apply);
+}
+
 TEST(Recogniser, ShortTextsAreNotRussianForWantOfAnAverage) {
   // Signs and repeats: some chain makes a short word of each, none clearly.
   for (const char* bytes : {"\x98\x99", "\xb0\xb1", "\xb9 5", "\xdb\xdb\xdb", "\x80\x81\x82\x83"}) {
