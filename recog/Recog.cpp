@@ -29,6 +29,8 @@ constexpr int kWordsToJudge = 40;
 // What a conversion must lead the text as it stands by when only the
 // dictionary speaks for it.
 constexpr double kDictionaryLead = 10.0;
+// Multibyte sequences from which valid UTF-8 is no coincidence of 8-bit text.
+constexpr std::size_t kUtf8NoCoincidence = 5;
 // Multibyte sequences from which a layer of UTF-8 read as a code page is
 // taken for mojibake even when its few words say little: one will do, since
 // even a single letter so read ("п╡" for "в") is no text anyone writes.
@@ -661,8 +663,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // dictionary (which knows some: "кОм").
   const bool mixesCase = best.c.casingFaults > atStanding->c.casingFaults &&
                          best.c.knownLetters <= atStanding->c.knownLetters;
+  // Valid UTF-8 of a few characters or more (fewer can be a coincidence of
+  // 8-bit text) was written by a program that knows its characters: a
+  // conversion between code pages inside it ("Т. Герен" as "У. Верен") must
+  // lead the text as it stands clearly, as one into known words must.
+  const bool unclearInUtf8 = utf8 && strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
+                             best.s->perm != 0 &&
+                             leadOverStanding < required + kDictionaryLead;
   const bool bestIsStanding =
-      best.s == standing || readableAsItStands || russifies || mixesCase ||
+      best.s == standing || readableAsItStands || russifies || mixesCase || unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore && !knownWordsMended) ||

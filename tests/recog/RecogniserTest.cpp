@@ -170,6 +170,9 @@ const ReadableCase kReadable[] = {
     {"two letters with Ё", "Ёж", 'A'},
     // Three conversions make "Панель", a common word, of the name.
     {"a name that conversions make a common word, UTF-8", "Это платье от Шанель, ее любимое.", 'U'},
+    // Chains between code pages make a known word of a name: "У. Верен", "Ранка".
+    {"an initial and a name, UTF-8", "Т. Герен", 'U'},
+    {"a name among signs, UTF-8", "ü « Жанка,", 'U'},
     {"typographic symbols and emoji", "Café «Au lait» ≈ 25 °C ✓ 😊", 'U'},
     {"arrow", "Arrow → right", 'U'},
     {"em dash", "Hello — world", 'U'},
