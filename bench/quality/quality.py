@@ -44,13 +44,14 @@ reads as the original text; a case to leave counts when its bytes come back
 unchanged (for uchardet and enca: when the code page they name reads it as the
 original text).
 
-Usage: bench/quality/quality.py [--build build/release] [--per 300]
+Usage: bench/quality/quality.py [--build build/release] [--per 600]
        [--markdown bench/QUALITY.md] [--seed 1] [--part test]
 It first runs scripts/setup-debian.sh with the packages it needs (those
 recog/data/build_model.py reads, the Ukrainian and Bulgarian sources, uchardet,
 enca); --no-setup skips that. Once its corpora are extracted, it takes about
-4 minutes on a 2-core machine (52,800 cases at --per 300, the figures of
-bench/QUALITY.md); it is not part of CI.
+9 minutes on a 2-core machine (105,600 cases at --per 600, the figures of
+bench/QUALITY.md; another seed moves a 1-4 word figure of 600 cases by up
+to two points); it is not part of CI.
 """
 
 import argparse
@@ -551,7 +552,7 @@ def tables(cases, verdicts, russian, part):
 def main():
     ap = argparse.ArgumentParser(description="Quality benchmark of the recognisers")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
-    ap.add_argument("--per", type=int, default=300, help="cases per variant and size")
+    ap.add_argument("--per", type=int, default=600, help="cases per variant and size")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--cache", default=None, help="folder for the extracted corpora")
     ap.add_argument("--markdown", help="also write the tables to this file")
