@@ -644,32 +644,33 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // stands they count for nothing ("Шанель" is no "Панель").
   const double leadOverStanding =
       (best.c.score - best.c.frequentBonus) - (atStanding->c.score - atStanding->c.frequentBonus);
+  // Letters in known words decide whether a conversion brings words into
+  // the dictionary (as a share they would rise where an unknown word loses a
+  // letter to a sign).
+  const bool bringsKnownWords = best.c.knownLetters > atStanding->c.knownLetters;
   // A conversion that the letter model alone does not favour still wins when
   // it brings words into the dictionary and is clearly ahead with them.
-  const bool knownWordsMended = best.c.knownLetters > atStanding->c.knownLetters &&
+  const bool knownWordsMended = bringsKnownWords &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
                                 leadOverStanding >= required + kDictionaryLead;
   const bool readableAsItStands =
-      standingRussian && atStanding->c.casingFaults == 0 && best.c.knownLetters <= atStanding->c.knownLetters &&
+      standingRussian && atStanding->c.casingFaults == 0 && !bringsKnownWords &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
   // A conversion that changes the letters of Ukrainian alone ("слід" as
   // "слёд") mends no Russian text unless it brings words into the
   // dictionary: it Russifies a Ukrainian one that has too few of those
   // letters for the Ukrainian rule.
-  const bool russifies = best.c.knownLetters <= atStanding->c.knownLetters &&
-                         ChangesUkrainianLettersOnly(atStanding->c.output, best.c.output);
+  const bool russifies = !bringsKnownWords && ChangesUkrainianLettersOnly(atStanding->c.output, best.c.output);
   // Nor does one that puts words in mixed case ("кълбест" as "кОлбест")
   // where the text as it stands has fewer, unless it brings words into the
   // dictionary (which knows some: "кОм").
-  const bool mixesCase = best.c.casingFaults > atStanding->c.casingFaults &&
-                         best.c.knownLetters <= atStanding->c.knownLetters;
+  const bool mixesCase = !bringsKnownWords && best.c.casingFaults > atStanding->c.casingFaults;
   // Valid UTF-8 of a few characters or more (fewer can be a coincidence of
   // 8-bit text) was written by a program that knows its characters: a
   // conversion between code pages inside it ("Т. Герен" as "У. Верен") must
   // lead the text as it stands clearly, as one into known words must.
-  const bool unclearInUtf8 = utf8 && strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
-                             best.s->perm != 0 &&
-                             leadOverStanding < required + kDictionaryLead;
+  const bool unclearInUtf8 = strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
+                             best.s->perm != 0 && leadOverStanding < required + kDictionaryLead;
   const bool bestIsStanding =
       best.s == standing || readableAsItStands || russifies || mixesCase || unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
@@ -721,7 +722,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     // "шшш", "ааааа": one letter over and over says nothing of the code page,
     // whatever the model makes of it; valid UTF-8 reads as it stands ("1–5",
     // not "1Ц5").
-    if (utf8 && strictUtf8) {
+    if (strictUtf8) {
       leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "too few different letters to judge");

@@ -313,7 +313,7 @@ SOURCES = [
     Source("libreoffice-l10n-ru", "interface messages", [(_MO_RU, mo_paragraphs)]),
 ] + [Source(p, "interface messages (and manual pages)", [(_MO_RU, mo_paragraphs), (_MAN_RU, man_paragraphs)])
      for p in CATALOGUE_PACKAGES] + [
-] + [Source(p, "game story and dialogue", [(_MO_RU, mo_paragraphs)]) for p in GAME_PACKAGES] + [
+    Source(p, "game story and dialogue", [(_MO_RU, mo_paragraphs)]) for p in GAME_PACKAGES] + [
     Source("mythes-ru", "word lists (synonyms)", [(r"\.dat$", thesaurus_paragraphs)], weight=WORD_LIST_WEIGHT),
     Source("hunspell-ru", "word lists (stems)", [(r"/ru_RU\.dic$", word_list_paragraphs)],
            weight=WORD_LIST_WEIGHT),
