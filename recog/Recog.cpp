@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <queue>
 
 #include "FrequentWords.h"
 #include "LetterModel.h"
@@ -107,6 +108,31 @@ class TStepImage {
   int length_ = 0;
   std::array<const std::uint8_t*, 3> steps_{};
 };
+
+}  // namespace
+
+namespace {
+
+// Adds R rows of the symbol table (one byte present each, read R at a time
+// to pass over the permutations fewer times) to every permutation's hash
+// (FNV-1a) and its letter-frequency log-probability (`weights`: how often
+// each byte occurs); the sums come out the same whatever R.
+template <std::size_t R>
+void AddRows(const std::uint8_t* const* rows, const float* weights, const float* logUnigram, std::uint32_t* hashes,
+             float* unigram, std::size_t count) {
+  for (std::size_t p = 0; p < count; ++p) {
+    std::uint32_t h = hashes[p];
+    float u = unigram[p];
+#pragma GCC unroll 4
+    for (std::size_t r = 0; r < R; ++r) {
+      const std::uint8_t symbol = rows[r][p];
+      h = (h ^ symbol) * 16777619u;
+      u += weights[r] * logUnigram[symbol];
+    }
+    hashes[p] = h;
+    unigram[p] = u;
+  }
+}
 
 }  // namespace
 
@@ -243,13 +269,32 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   float mendedCost = 0.0f;
   int standingFaults = -1;
   const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
-  // Each permutation's hash of the symbols of the bytes present (FNV-1a), a
-  // row of the table at a time: only the rows of those bytes are read.
+  // Each permutation's hash of the symbols of the bytes present (FNV-1a)
+  // and their log-probability by letter frequencies alone, which narrows
+  // the readings when there are too many to score in full: a row of the
+  // table at a time, so that only the rows of those bytes are read, in order.
+  const LetterModel& model = Model();
+  const float* const logUnigram = model.Unigrams();
   std::uint32_t* const hashes = hashes_.get();
+  float* const unigram = unigram_.get();
   std::fill(hashes, hashes + tried, 2166136261u);
-  for (std::size_t j = 0; j < presentCount; ++j) {
-    const std::uint8_t* row = set.SymbolsOf(present[j]);
-    for (std::size_t p = 0; p < tried; ++p) hashes[p] = (hashes[p] ^ row[p]) * 16777619u;
+  std::fill(unigram, unigram + tried, 0.0f);
+  std::size_t taken = 0;
+  std::array<const std::uint8_t*, 4> rows{};
+  std::array<float, 4> weights{};
+  auto takeRows = [&](std::size_t r) {
+    for (std::size_t i = 0; i < r; ++i, ++taken) {
+      rows[i] = set.SymbolsOf(present[taken]);
+      weights[i] = static_cast<float>(counts[present[taken]]);
+    }
+  };
+  while (taken + 4 <= presentCount) {
+    takeRows(4);
+    AddRows<4>(rows.data(), weights.data(), logUnigram, hashes, unigram, tried);
+  }
+  while (taken < presentCount) {
+    takeRows(1);
+    AddRows<1>(rows.data(), weights.data(), logUnigram, hashes, unigram, tried);
   }
   auto sameSymbols = [&](std::size_t a, std::size_t b) {
     for (std::size_t j = 0; j < presentCount; ++j) {
@@ -320,18 +365,8 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   };
 
   // Too many to score in full: keep those whose letter frequencies fit best.
-  const LetterModel& model = Model();
   const std::size_t limit = std::max(kMinFullyScored, kLookupBudget / std::max<std::size_t>(1, t1_.size()));
   if (unique_.size() > limit) {
-    float* const unigram = unigram_.get();
-    for (std::size_t u = 1; u < unique_.size(); ++u) unigram[unique_[u]] = 0.0f;
-    for (std::size_t j = 0; j < presentCount; ++j) {
-      const std::uint8_t* row = set.SymbolsOf(present[j]);
-      const auto count = static_cast<float>(counts[present[j]]);
-      for (std::size_t u = 1; u < unique_.size(); ++u) {
-        unigram[unique_[u]] += count * model.LogUnigram(row[unique_[u]]);
-      }
-    }
     std::nth_element(unique_.begin() + 1, unique_.begin() + static_cast<std::ptrdiff_t>(limit), unique_.end(),
                      [this](std::uint32_t a, std::uint32_t b) { return unigram_[a] > unigram_[b]; });
     unique_.resize(limit);
@@ -533,13 +568,28 @@ Result Recogniser::Recognise(std::string_view bytes) {
     return LettersBetter(a.letterScore, a.conversions, b.letterScore, b.conversions);
   };
   const std::size_t head = std::min(pool_.size(), wanted * 4);
-  // The letter model cannot see case: the best of them pay for words in
-  // mixed case ("пРИВЕТ") before the head is chosen.
+  // The letter model cannot see case: readings pay for words in mixed case
+  // ("пРИВЕТ") before the head is chosen. Paying only lowers a score, so
+  // they pay best first, until one scores below the head's worst even
+  // unpaid: no reading after it can reach the head.
   auto payForCasing = [this](Scored& s) {
     s.letterScore -= settings_.casingPenalty * PermCasing(bases_[s.base], s.perm).faults;
   };
-  for (Scored& s : pool_) payForCasing(s);
   std::sort(pool_.begin(), pool_.end(), better);
+  std::priority_queue<double, std::vector<double>, std::greater<>> headScores;  // the worst on top
+  std::size_t paid = 0;
+  for (; paid < pool_.size(); ++paid) {
+    Scored& s = pool_[paid];
+    if (headScores.size() == head && s.letterScore < headScores.top()) break;
+    payForCasing(s);
+    if (headScores.size() < head) {
+      headScores.push(s.letterScore);
+    } else if (s.letterScore > headScores.top()) {
+      headScores.pop();
+      headScores.push(s.letterScore);
+    }
+  }
+  std::sort(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(paid), better);
 
   auto materialise = [&](const Scored& s) {
     Candidate c;
@@ -559,11 +609,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
 
   // The text as it stands: the bytes themselves, or the decoded text of UTF-8.
-  const Scored* standing = &standing_;
-  for (const Scored& s : pool_) {
-    if (s.perm == 0 && s.base == standingBase_) standing = &s;
+  Scored* standing = &standing_;
+  bool standingPaid = false;
+  for (std::size_t i = 0; i < pool_.size(); ++i) {
+    if (pool_[i].perm == 0 && pool_[i].base == standingBase_) {
+      standing = &pool_[i];
+      standingPaid = i < paid;
+    }
   }
-  if (standing == &standing_) payForCasing(standing_);
+  if (!standingPaid) payForCasing(*standing);
   struct Ranked {
     Candidate c;
     const Scored* s;
