@@ -58,6 +58,8 @@ Recogniser::Recogniser(const std::string& wordsPath, RecogSettings settings)
   cheapest_.reset(new std::uint32_t[n]);
   unigram_.reset(new float[n]);
   hashes_.reset(new std::uint32_t[n]);
+  // Room for every reading at once: growing by copies would touch twice the pages.
+  unique_.reserve(n);
 }
 
 namespace {
