@@ -125,7 +125,7 @@ void AddRows(const std::uint8_t* const* rows, const float* weights, const float*
   for (std::size_t p = 0; p < count; ++p) {
     std::uint32_t h = hashes[p];
     float u = unigram[p];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::size_t r = 0; r < R; ++r) {
       const std::uint8_t symbol = rows[r][p];
       h = (h ^ symbol) * 16777619u;
@@ -282,17 +282,17 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   std::fill(hashes, hashes + tried, 2166136261u);
   std::fill(unigram, unigram + tried, 0.0f);
   std::size_t taken = 0;
-  std::array<const std::uint8_t*, 4> rows{};
-  std::array<float, 4> weights{};
+  std::array<const std::uint8_t*, 8> rows{};
+  std::array<float, 8> weights{};
   auto takeRows = [&](std::size_t r) {
     for (std::size_t i = 0; i < r; ++i, ++taken) {
       rows[i] = set.SymbolsOf(present[taken]);
       weights[i] = static_cast<float>(counts[present[taken]]);
     }
   };
-  while (taken + 4 <= presentCount) {
-    takeRows(4);
-    AddRows<4>(rows.data(), weights.data(), logUnigram, hashes, unigram, tried);
+  while (taken + 8 <= presentCount) {
+    takeRows(8);
+    AddRows<8>(rows.data(), weights.data(), logUnigram, hashes, unigram, tried);
   }
   while (taken < presentCount) {
     takeRows(1);
