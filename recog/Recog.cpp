@@ -273,8 +273,8 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
   // Each permutation's hash of the symbols of the bytes present (FNV-1a)
   // and their log-probability by letter frequencies alone, which narrows
-  // the readings when there are too many to score in full: a row of the
-  // table at a time, so that only the rows of those bytes are read, in order.
+  // the readings when there are too many to score in full: over the rows of
+  // those bytes alone (AddRows reads eight at a time), in order.
   const LetterModel& model = Model();
   const float* const logUnigram = model.Unigrams();
   std::uint32_t* const hashes = hashes_.get();
