@@ -49,8 +49,7 @@ class LetterModel {
   }
   const float* Table() const { return tableData_; }
 
-  // Natural log of the unigram probability of a symbol.
-  float LogUnigram(int s) const { return unigramData_[static_cast<std::size_t>(s)]; }
+  // Natural logs of the unigram probabilities, by symbol.
   const float* Unigrams() const { return unigramData_; }
 
   // Log-probability of a whole Windows-1251 text (reference implementation).
