@@ -518,7 +518,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
   addBase({}, 0).bytes.assign(bytes);
   decoded_[0].clear();
   const Utf8Counts utf8Counts = DecodeUtf8Lenient(bytes, decoded_[0]);
-  const bool strictUtf8 = utf8Counts.invalid == 0;
+  // A character cut in half at the very end is how a cut file ends, no sign
+  // of another code page, once the text holds a valid sequence.
+  const bool strictUtf8 = utf8Counts.invalid == 0 && (utf8Counts.cut == 0 || utf8Counts.multibyte >= 1);
   // A few bad bytes among many good sequences (a cut file, a stray byte) do
   // not make UTF-8 an 8-bit code page; they are kept as they are.
   const bool utf8 = strictUtf8 || (utf8Counts.multibyte >= 2 && utf8Counts.multibyte >= 4 * utf8Counts.invalid);

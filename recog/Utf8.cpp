@@ -64,6 +64,25 @@ std::size_t SequenceAt(const std::uint8_t* p, std::size_t n, std::size_t i, char
   return extra + 1;
 }
 
+// Whether p[i..n) is the start of a sequence that the end of the text cut
+// short: a lead byte and as many right continuation bytes as there are.
+bool CutShortAt(const std::uint8_t* p, std::size_t n, std::size_t i) {
+  const std::uint8_t b = p[i];
+  const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (length == 0 || n - i >= length) return false;
+  if (n - i >= 2) {
+    // The second byte's range narrows after these leads (overlong forms, surrogates, past U+10FFFF).
+    const std::uint8_t t = p[i + 1];
+    const std::uint8_t low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    const std::uint8_t high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    if (t < low || t > high) return false;
+  }
+  for (std::size_t k = i + 2; k < n; ++k) {
+    if ((p[k] & 0xC0u) != 0x80u) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodeUtf8(std::string_view bytes, std::vector<char32_t>& out) {
@@ -101,6 +120,11 @@ Utf8Counts DecodeUtf8Lenient(std::string_view bytes, std::vector<char32_t>& out)
       i += length;
       inBad = false;
       continue;
+    }
+    if (CutShortAt(p, n, i)) {
+      counts.cut = n - i;
+      for (; i < n; ++i) out.push_back(0xDC00 + p[i]);
+      break;
     }
     // One byte at a time: the next may start a valid sequence.
     if (!inBad) ++counts.invalid;

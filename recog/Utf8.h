@@ -21,7 +21,8 @@ inline bool IsEscapedByte(char32_t c) { return c >= kEscapedByteFirst && c <= kE
 
 struct Utf8Counts {
   std::size_t multibyte = 0;  // valid sequences of two to four bytes
-  std::size_t invalid = 0;    // runs of bytes that are not valid UTF-8
+  std::size_t invalid = 0;    // runs of bytes that are not valid UTF-8, besides `cut`
+  std::size_t cut = 0;        // bytes of a sequence that the end of the text cut short
 };
 
 // Decodes UTF-8 into code points appended to `out`, keeping every byte of a

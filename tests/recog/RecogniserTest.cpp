@@ -362,6 +362,14 @@ TEST(Recogniser, Utf8WithAFewBadBytesIsStillUtf8AndKeepsThem) {
     ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
     EXPECT_EQ(r.candidates.front().text, input) << "bad bytes kept as they came";
   }
+  // A character cut in half at the very end, after a single good one.
+  for (const std::string input : {"Caf\xc3\xa9 au lait \xe2\x80", "Mañana, señor \xc3", "Это → \xf0\x9f\x98"}) {
+    const kvrecog::Result r = Shared().Recognise(input);
+    EXPECT_TRUE(r.utf8Input) << input;
+    ASSERT_FALSE(r.candidates.empty()) << input;
+    EXPECT_EQ(r.candidates.front().text, input) << Describe(r);
+    EXPECT_NE(r.verdict, Verdict::NoConfidentConversion) << Describe(r);
+  }
 }
 
 TEST(Recogniser, ShortTextsNeedAClearLead) {
