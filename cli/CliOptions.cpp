@@ -18,23 +18,21 @@ namespace {
 
 constexpr const char* kProgram = "kvadrelot-cli";
 
-// The five code names, for the help text and the checks.
-std::string CodeList(bool withUtf8) {
+// The five code names and utf8, for the help text and the checks.
+std::string CodeList() {
   std::string list;
   for (int i = 0; i < EncFun::kCodeCount; ++i) list += std::string(i ? "|" : "") + EncFun::EncNames[i];
-  if (withUtf8) list += "|utf8";
-  return list;
+  return list + "|utf8";
 }
 
-CLI::Validator CodeName(bool withUtf8) {
+CLI::Validator CodeName() {
   return CLI::Validator(
-      [withUtf8](std::string& value) -> std::string {
+      [](std::string& value) -> std::string {
         EncFun::TEncCode code;
-        if (CodeFromName(value, code) || (withUtf8 && IsUtf8Name(value))) return {};
-        if (IsUtf8Name(value)) return "'" + value + "' is no code page: recode reads " + CodeList(false) + ", decode reads UTF-8";
-        return "unknown code page '" + value + "' (expected " + CodeList(withUtf8) + ", or a name that `kvadrelot-cli list` shows)";
+        if (CodeFromName(value, code) || IsUtf8Name(value)) return {};
+        return "unknown code page '" + value + "' (expected " + CodeList() + ", or a name that `kvadrelot-cli list` shows)";
       },
-      CodeList(withUtf8));
+      CodeList());
 }
 
 // A whole number as a person types it: decimal digits and nothing else. The
@@ -175,8 +173,8 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   AddWalkOptions(*decode, options);
-  decode->add_option("--to", decodeTo, "Encoding of the output: " + CodeList(true) + " (default utf8)")
-      ->check(CodeName(true))
+  decode->add_option("--to", decodeTo, "Encoding of the output: " + CodeList() + " (default utf8)")
+      ->check(CodeName())
       ->option_text("NAME");
   decode->add_flag("--lossy", options.Lossy, lossyHelp);
   std::string method = "best";
@@ -196,13 +194,13 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   recode->add_option("FILE", recodeInput, "Input file; - for standard input (default -)")->option_text(" ");
   recode->add_option("-o,--output", options.Output, "Output file, replaced atomically; standard output by default")
       ->option_text("FILE");
-  recode->add_option("--from", recodeFrom, "Code page of the input: " + CodeList(false) + " (required)")
+  recode->add_option("--from", recodeFrom, "Encoding of the input: " + CodeList() + " (required)")
       ->required()
-      ->check(CodeName(false))
+      ->check(CodeName())
       ->option_text("NAME");
-  recode->add_option("--to", recodeTo, "Encoding of the output: " + CodeList(true) + " (required)")
+  recode->add_option("--to", recodeTo, "Encoding of the output: " + CodeList() + " (required)")
       ->required()
-      ->check(CodeName(true))
+      ->check(CodeName())
       ->option_text("NAME");
   recode->add_flag("--lossy", options.Lossy, lossyHelp);
 
@@ -268,7 +266,8 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   } else {
     options.Command = TCommand::Recode;
     options.Inputs = {recodeInput};
-    CodeFromName(recodeFrom, options.RecodeFrom);
+    options.RecodeFrom.Utf8 = IsUtf8Name(recodeFrom);
+    if (!options.RecodeFrom.Utf8) CodeFromName(recodeFrom, options.RecodeFrom.Code);
     options.RecodeTo.Utf8 = IsUtf8Name(recodeTo);
     if (!options.RecodeTo.Utf8) CodeFromName(recodeTo, options.RecodeTo.Code);
   }

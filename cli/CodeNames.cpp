@@ -65,7 +65,7 @@ std::string CodeNameList() {
       if (alias == nullptr) break;
       out += std::string(" ") + alias;
     }
-    if (i == EncFun::kCodeCount) out += "  (output only: decode --to, recode --to)";
+    if (i == EncFun::kCodeCount) out += "  (decode --to, recode --from and --to)";
     out += '\n';
   }
   return out;

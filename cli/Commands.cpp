@@ -50,7 +50,7 @@ const char* CodePageName(EncFun::TEncCode code) {
   return names[EncFun::CodeIndex(code)];
 }
 
-char TargetOf(const TOutputEncoding& to) { return to.Utf8 ? kvrecog::kToUtf8 : to.Code; }
+char TargetOf(const TEncoding& to) { return to.Utf8 ? kvrecog::kToUtf8 : to.Code; }
 
 // One line naming the first character that the output code page lacks.
 std::string UnmappableLine(const kvrecog::Unmappable& u, EncFun::TEncCode target) {
@@ -81,7 +81,7 @@ std::string UnmappableLine(const kvrecog::Unmappable& u, EncFun::TEncCode target
 // when it is null) to `output`, and commits it. Returns 0 or kExitError after
 // reporting the error.
 int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::ChainStream* stream,
-               TOutputStream& output, const TOutputEncoding& to) {
+               TOutputStream& output, const TEncoding& to) {
   std::string error;
   std::string converted;
   for (;;) {
@@ -113,7 +113,7 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
 
 // An error cannot take back what standard output or a device has received:
 // hold a code page output until it is complete, unless --lossy rules errors out.
-bool HoldOutput(const TOutputEncoding& to, bool lossy) { return !to.Utf8 && !lossy; }
+bool HoldOutput(const TEncoding& to, bool lossy) { return !to.Utf8 && !lossy; }
 
 int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   std::string error;
@@ -245,7 +245,10 @@ int RunRecode(const TCliOptions& options) {
   if (!input.Open(options.Inputs.front(), error)) return Fail(error);
   TOutputStream output;
   if (!output.Open(options.Output, HoldOutput(options.RecodeTo, options.Lossy), error)) return Fail(error);
-  kvrecog::ChainStream stream({}, TargetOf(options.RecodeTo), options.Lossy, options.RecodeFrom);
+  // UTF-8 in is one reading step: what it decodes goes out character by character.
+  const kvrecog::Chain chain =
+      options.RecodeFrom.Utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{};
+  kvrecog::ChainStream stream(chain, TargetOf(options.RecodeTo), options.Lossy, options.RecodeFrom.Code);
   return ConvertAll(input, {}, false, &stream, output, options.RecodeTo);
 }
 

@@ -257,6 +257,12 @@ TEST(CliRecode, ConvertsEveryCharacterAsIconvDoes) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, IconvConvert(all, iconvName, "UTF-8")) << name;
   }
+  // And back from UTF-8: every character the code page holds finds its byte.
+  for (const auto& [name, iconvName] : sources) {
+    const TCliRun run = RunCli({"recode", "--from", "utf-8", "--to", name}, IconvConvert(all, iconvName, "UTF-8"));
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, all) << name;
+  }
   // Into its own code page every byte stays, even 0x98 that Windows-1251 leaves undefined.
   EXPECT_EQ(RunCli({"recode", "--from", "win", "--to", "win"}, all).Out, all);
 
@@ -445,7 +451,7 @@ TEST(CliErrors, BadInputGivesOneLineExitTwoAndNoOutput) {
       {{"detect", "--grade", "-1"}, "--grade"},
       {{"decode", "--to", "cp1252"}, "cp1252"},
       {{"recode", "--from", "koi"}, "--to"},
-      {{"recode", "--from", "utf8", "--to", "win"}, "utf8"},
+      {{"recode", "--from", "utf16", "--to", "win"}, "utf16"},
       {{"detect", folder.File("missing.txt")}, "missing.txt"},
       {{"detect", folder.Path()}, "directory"},
       {{"decode", folder.File("missing.txt")}, "missing.txt"},
