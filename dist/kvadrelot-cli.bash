@@ -16,8 +16,7 @@ _kvadrelot_cli() {
   fi
 
   case "$prev" in
-    --to) COMPREPLY=($(compgen -W "$names utf8 utf-8" -- "$cur")); return ;;
-    --from) COMPREPLY=($(compgen -W "$names" -- "$cur")); return ;;
+    --to | --from) COMPREPLY=($(compgen -W "$names utf8 utf-8" -- "$cur")); return ;;
     --method) COMPREPLY=($(compgen -W "best classic" -- "$cur")); return ;;
     --depth) COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8 9 10" -- "$cur")); return ;;
     --grade) COMPREPLY=($(compgen -W "0 1 2 3 4" -- "$cur")); return ;;
