@@ -444,7 +444,7 @@ Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
 void Recogniser::CheckWords(Candidate& c) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(c.output.data());
   const std::size_t n = std::min(c.output.size(), kMaxAnalysed);
-  int letters = 0, known = 0, frequent = 0;
+  int letters = 0, known = 0, frequent = 0, names = 0;
   const std::size_t window = std::min(n, static_cast<std::size_t>(std::max(0, settings_.checkedBytes)));
   for (std::size_t i = 0; i < window;) {
     if (!IsRussianLetter(p[i])) {
@@ -466,8 +466,13 @@ void Recogniser::CheckWords(Candidate& c) {
     if (facts.frequent) frequent += len;
     if (len < 2) continue;
     letters += len;
-    if (facts.known) known += len;
+    if (facts.known) {
+      known += len;
+    } else if (IsUpper1251(p[start]) && std::none_of(p + start + 1, p + i, IsUpper1251)) {
+      names += len;
+    }
   }
+  c.nameLetters = names;
   c.wordLetters = letters;
   c.knownLetters = known;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
@@ -670,9 +675,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
     atStanding = ranked.end() - 1;
   }
 
+  // Names ("Байрон", "М.Ларни") are words no dictionary holds: a reading
+  // whose other words it knows reads as Russian, and one of names alone is
+  // judged by the letter model as leniently as a short text.
   auto looksRussian = [this](const Ranked& r) {
     if (FoldedLetters(r.c.output).empty()) return false;
     if (r.c.wordLetters > 0 && r.c.dictionary >= settings_.minDictionary) return true;
+    const int others = r.c.wordLetters - r.c.nameLetters;
+    if (r.c.casingFaults == 0 && r.c.knownLetters > 0 && r.c.knownLetters >= settings_.minDictionary * others) return true;
+    if (r.c.casingFaults == 0 && r.c.wordLetters > 0 && others == 0) return r.s->average >= settings_.minShortAverage;
     return r.s->average >= (r.s->shortText ? settings_.minShortAverage : settings_.minLetterAverage);
   };
   const Ranked& best = ranked.front();

@@ -47,6 +47,7 @@ struct Candidate {
   double dictionary = 0.0;   // share of the letters of the Russian words checked that the dictionary knows, 0..1
   int wordLetters = 0;       // letters of the Russian words checked (0: no word to check)
   int knownLetters = 0;      // ... of them, those in words the dictionary knows
+  int nameLetters = 0;       // ... of them, those in Capitalised words it does not know (names)
   int conversions = 0;       // steps that count as conversions
   int casingFaults = 0;      // words whose letters are neither all small, all capitals nor Capitalised
 };

@@ -394,6 +394,10 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       {"names in KOI8-R", InCode("Пита Пьюра", 'B'), "Пита Пьюра"},
       {"names in KOI8-R, more of them", InCode("Скикда Южный Абако Саутенд-он-Си", 'B'),
        "Скикда Южный Абако Саутенд-он-Си"},
+      // Names the dictionary lacks, Capitalised as names are: the letter model
+      // finds them un-Russian, but the other words, or their casing, speak.
+      {"a saying signed with a name", InCode("нищету. -- М.Арсанис", 'C'), "нищету. -- М.Арсанис"},
+      {"place names in Mac Cyrillic", InCode("Чукисака Дербишир", 'E'), "Чукисака Дербишир"},
       // A converter between code pages that agree on small letters changed
       // a capital: only the dictionary tells "Фкрывает" from "Скрывает".
       // "Укрывает" is a word too.
