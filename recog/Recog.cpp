@@ -476,7 +476,10 @@ void Recogniser::CheckWords(Candidate& c) {
   c.wordLetters = letters;
   c.knownLetters = known;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
-  c.casingFaults = CasingOf(p, n, LetterClasses()).faults;
+  const Casing casing = CasingOf(p, n, LetterClasses());
+  c.casingFaults = casing.faults;
+  // Beside words in capitals a Capitalised word is no telling name ("Сря ДОБ").
+  if (casing.capitalWords > 0) c.nameLetters = 0;
   c.frequentBonus = settings_.frequentBonus * frequent;
   c.score = c.letterScore + settings_.dictionaryBonus * known + c.frequentBonus;
 }

@@ -209,6 +209,8 @@ const ReadableCase kReadable[] = {
      "напречен угостя поопознайте свивач разглася крокодилски пролетарий Тенева камънак осечело извличам", 'A'},
     // Three conversions read ъ as О: "кОлбест".
     {"Bulgarian word list, two words, Windows-1251", "повратност кълбест", 'A'},
+    // A chain reads them as Capitalised unknown words beside one in capitals: "Сря ДОБ ®Нт".
+    {"Bulgarian abbreviations, Windows-1251", "ФрТ Ггз Клт", 'A'},
     {"Bulgarian, UTF-8", "Файлът ще бъде изтрит след рестартирането на системата.", 'U'},
     {"Western European, UTF-8", "Ça va très bien, merci. Straße, Łódź, Ærø.", 'U'},
     {"Western European, cp1252", "M\xfcller und die Stra\xdf" "e", 0},
