@@ -503,6 +503,37 @@ def table(cases, verdicts, corpus, group, variants):
     return lines + [""]
 
 
+def is_case_twin(case):
+    """Whether the input already reads, in Windows-1251, as the expected text in
+    other letter case, every word cased as words are ("СЛОВО", "Слово",
+    "слово"; not Mac Cyrillic's "длЯ"): the tool leaves such readable text as
+    it stands."""
+    expected = case[5]
+    try:
+        reading = case[4].decode("cp1251")
+    except UnicodeDecodeError:
+        return False
+    if reading == expected or reading.lower() != expected.lower():
+        return False
+    return all(w.islower() or w.isupper() or w.istitle() for w in re.findall(r"[\u0400-\u04ff]{2,}", reading))
+
+
+def twins_table(cases, verdicts, corpus):
+    """Restored cases counted again without the exact case twins among them."""
+    header = "| Variant | twins among the cases: 1-4 words / all | restored without them: 1-4 words / all |"
+    lines = [header, "|---|---|---|"]
+    for variant in RESTORE:
+        idx = [i for i, c in enumerate(cases) if c[0] == corpus and c[1] == "restore" and c[2] == variant]
+        short = [i for i in idx if cases[i][3] == 0]
+        twins = {i for i in idx if is_case_twin(cases[i])}
+        if not twins:
+            continue
+        rest = [[i for i in part if i not in twins] for part in (short, idx)]
+        lines.append(f"| {variant} | {len(twins & set(short))} / {len(twins)} | "
+                     + " / ".join(pct(sum(verdicts['best'][i] for i in part), len(part)) for part in rest) + " |")
+    return lines + [""] if len(lines) > 2 else []
+
+
 def summary(cases, verdicts, corpus, variants):
     """One line per variant: the shortest texts and all sizes, every tool."""
     lines = ["| Variant | 1-4 words | all sizes |", "|---|---|---|"]
@@ -543,6 +574,14 @@ def tables(cases, verdicts, russian, part):
         for group, variants, title in (("restore", RESTORE, "Restored"), ("keep", KEEP, "Left unchanged")):
             lines += [f"### {title} (% of cases)", "", LEGEND, ""]
             lines += table(cases, verdicts, name, group, variants)
+        twins = twins_table(cases, verdicts, name)
+        if twins:
+            lines += ["### Exact case twins", "",
+                      "Cases whose input already reads, in Windows-1251, as the expected text in another letter "
+                      "case, every word cased as words are (lowercase ISO 8859-5 converted as if it were "
+                      "Windows-1251 reads as correct capitals). Readable text is left as it stands, so these "
+                      "count as failures above; `best` only:", ""]
+            lines += twins
     lines += ["## Other languages, left unchanged (% of cases)", "", LEGEND, ""]
     lines += table(cases, verdicts, "other", "keep", sorted({c[2] for c in cases if c[0] == "other"},
                                                             key=[c[2] for c in cases].index))
