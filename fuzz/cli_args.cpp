@@ -49,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KV_FUZZ_CHECK(options.Command == KvCli::TCommand::List || !options.Inputs.empty());
   KV_FUZZ_CHECK(options.Detection.Depth >= 1 && options.Detection.Depth <= 10);
   KV_FUZZ_CHECK(options.Detection.Grade >= 0 && options.Detection.Grade <= 4);
-  KV_FUZZ_CHECK(EncFun::IsCode(options.RecodeFrom));
-  for (const KvCli::TOutputEncoding& to : {options.DecodeTo, options.RecodeTo}) {
-    KV_FUZZ_CHECK(to.Utf8 || EncFun::IsCode(to.Code));
+  for (const KvCli::TEncoding& e : {options.DecodeTo, options.RecodeFrom, options.RecodeTo}) {
+    KV_FUZZ_CHECK(e.Utf8 || EncFun::IsCode(e.Code));
   }
   KV_FUZZ_CHECK(options.TimeLimit >= 0);
   return 0;
