@@ -10,7 +10,7 @@ namespace KvCli {
 
 enum class TCommand { Detect, Decode, Recode, List };
 
-// What `--to` names: one of the five code pages, or UTF-8.
+// What `--to` and `recode --from` name: one of the five code pages, or UTF-8.
 struct TEncoding {
   bool Utf8 = true;
   EncFun::TEncCode Code = EncFun::kWin;  // when !Utf8
@@ -32,12 +32,12 @@ struct TCliOptions {
   unsigned Jobs = 0;                    // decode -j: threads; 0 for one per core
   bool Json = false;                    // detect --json
   EncFun::TOptionControls Detection;    // detect and decode
-  TEncoding DecodeTo;             // decode --to
+  TEncoding DecodeTo;                   // decode --to
   TDecodeMethod Method = TDecodeMethod::Best;  // decode --method
   double TimeLimit = 0.0;               // --time-limit seconds of the classic search; 0: none
   bool Lossy = false;                   // decode and recode --lossy
-  TEncoding RecodeFrom;                  // recode --from
-  TEncoding RecodeTo;                    // recode --to
+  TEncoding RecodeFrom;                 // recode --from
+  TEncoding RecodeTo;                   // recode --to
 };
 
 // Exit status for every error the tool reports.
