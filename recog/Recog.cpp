@@ -472,14 +472,13 @@ void Recogniser::CheckWords(Candidate& c) {
       names += len;
     }
   }
-  c.nameLetters = names;
+  const Casing casing = CasingOf(p, n, LetterClasses());
   c.wordLetters = letters;
   c.knownLetters = known;
-  c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
-  const Casing casing = CasingOf(p, n, LetterClasses());
-  c.casingFaults = casing.faults;
   // Beside words in capitals a Capitalised word is no telling name ("Сря ДОБ").
-  if (casing.capitalWords > 0) c.nameLetters = 0;
+  c.nameLetters = casing.capitalWords > 0 ? 0 : names;
+  c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
+  c.casingFaults = casing.faults;
   c.frequentBonus = settings_.frequentBonus * frequent;
   c.score = c.letterScore + settings_.dictionaryBonus * known + c.frequentBonus;
 }
@@ -684,9 +683,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   auto looksRussian = [this](const Ranked& r) {
     if (FoldedLetters(r.c.output).empty()) return false;
     if (r.c.wordLetters > 0 && r.c.dictionary >= settings_.minDictionary) return true;
-    const int others = r.c.wordLetters - r.c.nameLetters;
-    if (r.c.casingFaults == 0 && r.c.knownLetters > 0 && r.c.knownLetters >= settings_.minDictionary * others) return true;
-    if (r.c.casingFaults == 0 && r.c.wordLetters > 0 && others == 0) return r.s->average >= settings_.minShortAverage;
+    if (r.c.nameLetters > 0 && r.c.casingFaults == 0) {
+      const int others = r.c.wordLetters - r.c.nameLetters;
+      if (others == 0) return r.s->average >= settings_.minShortAverage;
+      if (r.c.knownLetters >= settings_.minDictionary * others) return true;
+    }
     return r.s->average >= (r.s->shortText ? settings_.minShortAverage : settings_.minLetterAverage);
   };
   const Ranked& best = ranked.front();

@@ -1,5 +1,6 @@
 #include "Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -64,23 +65,21 @@ std::size_t SequenceAt(const std::uint8_t* p, std::size_t n, std::size_t i, char
   return extra + 1;
 }
 
-// Whether p[i..n) is the start of a sequence that the end of the text cut
-// short: a lead byte and as many right continuation bytes as there are.
+// Whether p[i..n) is a sequence that the end of the text cut short: one
+// that SequenceAt takes once it goes on. Only the second byte is ever bound
+// to a narrower range than 0x80..0xBF, at one end or the other, so going on
+// with the lowest or with the highest continuation bytes finds every such
+// sequence.
 bool CutShortAt(const std::uint8_t* p, std::size_t n, std::size_t i) {
-  const std::uint8_t b = p[i];
-  const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  if (length == 0 || n - i >= length) return false;
-  if (n - i >= 2) {
-    // The second byte's range narrows after these leads (overlong forms, surrogates, past U+10FFFF).
-    const std::uint8_t t = p[i + 1];
-    const std::uint8_t low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-    const std::uint8_t high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-    if (t < low || t > high) return false;
+  if (n - i >= 4) return false;
+  for (const std::uint8_t fill : {std::uint8_t{0x80}, std::uint8_t{0xBF}}) {
+    std::array<std::uint8_t, 4> whole;
+    whole.fill(fill);
+    std::copy(p + i, p + n, whole.begin());
+    char32_t c = 0;
+    if (SequenceAt(whole.data(), whole.size(), 0, c) > n - i) return true;
   }
-  for (std::size_t k = i + 2; k < n; ++k) {
-    if ((p[k] & 0xC0u) != 0x80u) return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
