@@ -616,6 +616,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
     c.letterScore = s.letterScore;
     c.conversions = s.conversions;
     CheckWords(c);
+    // The letter score paid for the mixed-case words of the first lines only;
+    // those further on pay here ("ТКаТЕ" for "ТКЁТЕ", far into a long text).
+    c.score -= settings_.casingPenalty * std::max(0, c.casingFaults - PermCasing(base, s.perm).faults);
     return c;
   };
 
