@@ -716,10 +716,20 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // 8-bit text long enough to judge by its words), one that brings no word
   // more into the dictionary: such text was written as it stands.
   const bool standingRussian = looksRussian(*atStanding);
+  // Capitals are letters like any other: what a word in capitals costs
+  // decides between readings that differ only in case, not whether the text
+  // as it stands, cased as Russian is and known to the dictionary, is better
+  // left alone ("РФ" is no "ад" in ISO 8859-5).
+  double standingCapitals = 0.0;
+  if (!utf8 && atStanding->c.casingFaults == 0 && atStanding->c.wordLetters > 0 &&
+      atStanding->c.dictionary >= settings_.minDictionary) {
+    const Casing casing = PermCasing(bases_[standing->base], standing->perm);
+    standingCapitals = std::min(settings_.capitalsPenalty * casing.capitalWords, settings_.maxCapitalsPenalty);
+  }
   // Common words rank conversions among themselves; against the text as it
   // stands they count for nothing ("Шанель" is no "Панель").
-  const double leadOverStanding =
-      (best.c.score - best.c.frequentBonus) - (atStanding->c.score - atStanding->c.frequentBonus);
+  const double leadOverStanding = (best.c.score - best.c.frequentBonus) -
+                                  (atStanding->c.score + standingCapitals - atStanding->c.frequentBonus);
   // Letters in known words decide whether a conversion brings words into
   // the dictionary (as a share they would rise where an unknown word loses a
   // letter to a sign).
@@ -751,7 +761,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       best.s == standing || readableAsItStands || russifies || mixesCase || unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
-                   : (!utf8 && best.c.letterScore <= standing->letterScore && !knownWordsMended) ||
+                   : (!utf8 && best.c.letterScore <= standing->letterScore + standingCapitals && !knownWordsMended) ||
                          (leadOverStanding < required && standingRussian));
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
@@ -794,6 +804,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
+  } else if (!utf8 && best.c.knownLetters == 0 && best.c.frequentBonus == 0 &&
+             FewCapitalsOnly(atStanding->c.output)) {
+    // "ЕНВД", "УФМС": as likely an abbreviation as a word read in the wrong
+    // code page, unless the reading makes words the dictionary knows or
+    // common one-letter words ("Й Ч" as "и в").
+    leaveAlone(Verdict::NoConfidentConversion, "a few capitals, perhaps an abbreviation, that no reading makes a known word");
   } else if (!HasTwoLetters(bestLetters)) {
     // "шшш", "ааааа": one letter over and over says nothing of the code page,
     // whatever the model makes of it; valid UTF-8 reads as it stands ("1–5",

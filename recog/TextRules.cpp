@@ -227,6 +227,19 @@ bool HasTwoLetters(std::string_view letters) {
   return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
 }
 
+bool FewCapitalsOnly(std::string_view text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!IsCyrillic1251(p[i])) continue;
+    if (!IsUpper1251(p[i]) || ++letters > kAbbreviationLetters) return false;
+    // A Latin letter inside the word ("ПТПДyЛФ") makes it no abbreviation.
+    if ((i > 0 && IsAsciiLetter(p[i - 1])) || (i + 1 < n && IsAsciiLetter(p[i + 1]))) return false;
+  }
+  return letters > 0;
+}
+
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

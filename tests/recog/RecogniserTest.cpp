@@ -168,6 +168,12 @@ const ReadableCase kReadable[] = {
     {"one word", "Привет", 'A'},
     {"two letters", "Да", 'A'},
     {"two letters with Ё", "Ёж", 'A'},
+    // KOI8-R's and ISO 8859-5's small letters are Windows-1251's capitals:
+    // "ад", "во", "ембд", "стля" read the other way.
+    {"abbreviations the dictionary knows", "РФ", 'A'},
+    {"abbreviations the dictionary knows, two", "ЧП", 'A'},
+    {"abbreviations no reading makes a word", "ЕНВД", 'A'},
+    {"abbreviations no reading makes a word, two", "УФМС", 'A'},
     // Three conversions make "Панель", a common word, of the name.
     {"a name that conversions make a common word, UTF-8", "Это платье от Шанель, ее любимое.", 'U'},
     // Chains between code pages make a known word of a name: "У. Верен", "Ранка".
