@@ -372,6 +372,18 @@ def cases_of(rng, per, corpus, group, variant, accept, codec=None):
     return out
 
 
+SHORT_TEXTS = "short texts (list)"
+
+
+def short_text_cases():
+    """Each short correct Windows-1251 text of bench/quality/short-texts.txt once, to be left alone."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "short-texts.txt")
+    with open(path, encoding="utf-8") as f:
+        texts = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+    return [("other", "keep", SHORT_TEXTS, next(b for b, (lo, hi) in enumerate(BUCKETS) if len(t.split()) <= hi),
+             t.encode("cp1251"), t) for t in texts]
+
+
 def build_cases(rng, per, russian, others):
     cases = []
     for name, paras in russian.items():
@@ -553,7 +565,7 @@ def summaries(cases, verdicts, russian):
         title = "development set" if name == "dev" else f"{name} (held out whole)"
         lines += [f"#### {title}", "", LEGEND, ""]
         lines += summary(cases, verdicts, name, RESTORE + KEEP)
-    lines += ["#### Other languages, left unchanged", "", LEGEND, ""]
+    lines += ["#### Other languages and short texts, left unchanged", "", LEGEND, ""]
     lines += summary(cases, verdicts, "other", sorted({c[2] for c in cases if c[0] == "other"},
                                                       key=[c[2] for c in cases].index))
     return lines
@@ -582,7 +594,7 @@ def tables(cases, verdicts, russian, part):
                       "Windows-1251 reads as correct capitals). Readable text is left as it stands, so these "
                       "count as failures above; `best` only:", ""]
             lines += twins
-    lines += ["## Other languages, left unchanged (% of cases)", "", LEGEND, ""]
+    lines += ["## Other languages and short texts, left unchanged (% of cases)", "", LEGEND, ""]
     lines += table(cases, verdicts, "other", "keep", sorted({c[2] for c in cases if c[0] == "other"},
                                                             key=[c[2] for c in cases].index))
     return lines
@@ -621,7 +633,7 @@ def main():
     for k, (v, _codec) in others.items():
         print(f"{k}: {len(v)} paragraphs", file=sys.stderr)
     rng = random.Random(args.seed)
-    cases = build_cases(rng, args.per, russian, others)
+    cases = build_cases(rng, args.per, russian, others) + short_text_cases()
     print(f"{len(cases)} cases", file=sys.stderr)
 
     batch = find_binary(args.build, "recog_batch")
