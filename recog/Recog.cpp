@@ -30,6 +30,9 @@ constexpr int kWordsToJudge = 40;
 // What a conversion must lead the text as it stands by when only the
 // dictionary speaks for it.
 constexpr double kDictionaryLead = 10.0;
+// What a reading of a few capitals into known but uncommon words must lead
+// the text as it stands by, besides the margin (see FewCapitalsOnly).
+constexpr double kAbbreviationLead = 20.0;
 // Multibyte sequences from which valid UTF-8 is no coincidence of 8-bit text.
 constexpr std::size_t kUtf8NoCoincidence = 5;
 // Multibyte sequences from which a layer of UTF-8 read as a code page is
@@ -804,12 +807,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
-  } else if (!utf8 && best.c.knownLetters == 0 && best.c.frequentBonus == 0 &&
+  } else if (!utf8 && best.c.frequentBonus == 0 &&
+             (best.c.knownLetters == 0 || leadOverStanding < required + kAbbreviationLead) &&
              FewCapitalsOnly(atStanding->c.output)) {
-    // "ЕНВД", "УФМС": as likely an abbreviation as a word read in the wrong
-    // code page, unless the reading makes words the dictionary knows or
-    // common one-letter words ("Й Ч" as "и в").
-    leaveAlone(Verdict::NoConfidentConversion, "a few capitals, perhaps an abbreviation, that no reading makes a known word");
+    // "ЕНВД", "ПАО": as likely an abbreviation as a word read in the wrong
+    // code page ("ембд", "ста"), unless the reading makes common words
+    // ("для", "и в") or known words far ahead.
+    leaveAlone(Verdict::NoConfidentConversion, "a few capitals, perhaps an abbreviation, that no reading makes a common word");
   } else if (!HasTwoLetters(bestLetters)) {
     // "шшш", "ааааа": one letter over and over says nothing of the code page,
     // whatever the model makes of it; valid UTF-8 reads as it stands ("1–5",

@@ -232,8 +232,8 @@ bool FewCapitalsOnly(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t letters = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!IsCyrillic1251(p[i])) continue;
-    if (!IsUpper1251(p[i]) || ++letters > kAbbreviationLetters) return false;
+    if (p[i] < 0x80) continue;
+    if (!IsCyrillic1251(p[i]) || !IsUpper1251(p[i]) || ++letters > kAbbreviationLetters) return false;
     // A Latin letter inside the word ("ПТПДyЛФ") makes it no abbreviation.
     if ((i > 0 && IsAsciiLetter(p[i - 1])) || (i + 1 < n && IsAsciiLetter(p[i + 1]))) return false;
   }

@@ -87,9 +87,9 @@ bool SignsOnlyApart(std::string_view a, std::string_view b);
 // Whether case-folded letters hold two different ones.
 bool HasTwoLetters(std::string_view letters);
 
-// Whether a Windows-1251 text holds Cyrillic letters, no more than an
-// abbreviation has (kAbbreviationLetters), all of them capitals and none
-// beside a Latin letter: "ЕНВД".
+// Whether the bytes beyond ASCII of a Windows-1251 text are Cyrillic
+// letters, no more than an abbreviation has (kAbbreviationLetters), all of
+// them capitals and none beside a Latin letter: "ЕНВД".
 inline constexpr std::size_t kAbbreviationLetters = 6;
 bool FewCapitalsOnly(std::string_view text);
 

@@ -174,6 +174,7 @@ const ReadableCase kReadable[] = {
     {"abbreviations the dictionary knows, two", "ЧП", 'A'},
     {"abbreviations no reading makes a word", "ЕНВД", 'A'},
     {"abbreviations no reading makes a word, two", "УФМС", 'A'},
+    {"abbreviations a reading makes an uncommon word", "ПАО", 'A'},
     // Three conversions make "Панель", a common word, of the name.
     {"a name that conversions make a common word, UTF-8", "Это платье от Шанель, ее любимое.", 'U'},
     // Chains between code pages make a known word of a name: "У. Верен", "Ранка".
