@@ -719,20 +719,20 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // 8-bit text long enough to judge by its words), one that brings no word
   // more into the dictionary: such text was written as it stands.
   const bool standingRussian = looksRussian(*atStanding);
-  // Capitals are letters like any other: what a word in capitals costs
-  // decides between readings that differ only in case, not whether the text
-  // as it stands, cased as Russian is and known to the dictionary, is better
-  // left alone ("РФ" is no "ад" in ISO 8859-5).
-  double standingCapitals = 0.0;
+  // Words in capitals that the dictionary knows, as the text stands, are
+  // often abbreviations whose letters the model finds unlikely ("РФ", which
+  // ISO 8859-5 reads as "ад"): against a conversion they earn what a word in
+  // capitals costs a reading that differs from another only in case.
+  double capitalsCredit = 0.0;
   if (!utf8 && atStanding->c.casingFaults == 0 && atStanding->c.wordLetters > 0 &&
       atStanding->c.dictionary >= settings_.minDictionary) {
     const Casing casing = PermCasing(bases_[standing->base], standing->perm);
-    standingCapitals = std::min(settings_.capitalsPenalty * casing.capitalWords, settings_.maxCapitalsPenalty);
+    capitalsCredit = std::min(settings_.capitalsPenalty * casing.capitalWords, settings_.maxCapitalsPenalty);
   }
   // Common words rank conversions among themselves; against the text as it
   // stands they count for nothing ("Шанель" is no "Панель").
   const double leadOverStanding = (best.c.score - best.c.frequentBonus) -
-                                  (atStanding->c.score + standingCapitals - atStanding->c.frequentBonus);
+                                  (atStanding->c.score + capitalsCredit - atStanding->c.frequentBonus);
   // Letters in known words decide whether a conversion brings words into
   // the dictionary (as a share they would rise where an unknown word loses a
   // letter to a sign).
@@ -764,7 +764,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       best.s == standing || readableAsItStands || russifies || mixesCase || unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
-                   : (!utf8 && best.c.letterScore <= standing->letterScore + standingCapitals && !knownWordsMended) ||
+                   : (!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
                          (leadOverStanding < required && standingRussian));
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
