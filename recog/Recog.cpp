@@ -587,7 +587,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // they pay best first, until one scores below the head's worst even
   // unpaid: no reading after it can reach the head.
   auto payForCasing = [this](Scored& s) {
-    s.letterScore -= settings_.casingPenalty * PermCasing(bases_[s.base], s.perm).faults;
+    s.paid = PermCasing(bases_[s.base], s.perm);
+    s.letterScore -= settings_.casingPenalty * s.paid.faults;
   };
   std::sort(pool_.begin(), pool_.end(), better);
   std::priority_queue<double, std::vector<double>, std::greater<>> headScores;  // the worst on top
@@ -621,7 +622,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     CheckWords(c);
     // The letter score paid for the mixed-case words of the first lines only;
     // those further on pay here ("ТКаТЕ" for "ТКЁТЕ", far into a long text).
-    c.score -= settings_.casingPenalty * std::max(0, c.casingFaults - PermCasing(base, s.perm).faults);
+    c.score -= settings_.casingPenalty * std::max(0, c.casingFaults - s.paid.faults);
     return c;
   };
 
@@ -726,8 +727,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   double capitalsCredit = 0.0;
   if (!utf8 && atStanding->c.casingFaults == 0 && atStanding->c.wordLetters > 0 &&
       atStanding->c.dictionary >= settings_.minDictionary) {
-    const Casing casing = PermCasing(bases_[standing->base], standing->perm);
-    capitalsCredit = std::min(settings_.capitalsPenalty * casing.capitalWords, settings_.maxCapitalsPenalty);
+    capitalsCredit = std::min(settings_.capitalsPenalty * standing->paid.capitalWords, settings_.maxCapitalsPenalty);
   }
   // Common words rank conversions among themselves; against the text as it
   // stands they count for nothing ("Шанель" is no "Панель").

@@ -143,6 +143,9 @@ class Recogniser {
     std::uint32_t base;
     std::uint32_t perm;
     int conversions;
+    // The casing of its first kCasingScan bytes, once the letter score has
+    // paid for their words in mixed case.
+    Casing paid{};
   };
   // Readings that put the same letter classes (small, capital, no letter)
   // on the bytes present share a casing: remembered per base, by that pattern.
