@@ -444,6 +444,35 @@ Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
   return facts;
 }
 
+bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view to) {
+  if (from.size() != to.size()) return false;
+  const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
+  const auto* b = reinterpret_cast<const std::uint8_t*>(to.data());
+  const std::size_t n = std::min(from.size(), kMaxAnalysed);
+  bool edited = false;
+  for (std::size_t i = 0; i < n;) {
+    if (!IsRussianLetter(a[i]) && !IsRussianLetter(b[i])) {
+      ++i;
+      continue;
+    }
+    // A word of either reading, wherever one of them holds a letter.
+    const std::size_t start = i;
+    while (i < n && (IsRussianLetter(a[i]) || IsRussianLetter(b[i]))) ++i;
+    const std::string_view x = from.substr(start, i - start), y = to.substr(start, i - start);
+    if (x == y || SameFolded(x, y)) continue;
+    auto isWord = [this](std::string_view w) {
+      if (!std::all_of(w.begin(), w.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); })) {
+        return false;
+      }
+      const WordFacts facts = FactsOf(w);
+      return w.size() >= 2 ? facts.known : facts.frequent;
+    };
+    if (isWord(x) || isWord(y)) return false;
+    edited = true;
+  }
+  return edited;
+}
+
 void Recogniser::CheckWords(Candidate& c) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(c.output.data());
   const std::size_t n = std::min(c.output.size(), kMaxAnalysed);
@@ -760,8 +789,21 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // lead the text as it stands clearly, as one into known words must.
   const bool unclearInUtf8 = strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
                              best.s->perm != 0 && leadOverStanding < required + kDictionaryLead;
+  // Nor does one that only takes letters away, turning them into signs
+  // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"), unless it brings words into the
+  // dictionary: the model merely likes an unknown name the less for them.
+  const bool takesLettersAway =
+      !utf8 && !bringsKnownWords && LettersBecomeSignsOnly(atStanding->c.output, best.c.output);
+  // Nor, unless it leads clearly, one that changes only words the
+  // dictionary knows in neither reading (names, typos: "Кемпбелл - челвоек"
+  // as "Сеотченн - бенюрем") and sets no casing right: the letter model
+  // alone speaks for it, and must lead as the dictionary alone must.
+  const bool mendsNoWord = !utf8 && best.c.casingFaults >= atStanding->c.casingFaults &&
+                           leadOverStanding < required + kDictionaryLead &&
+                           EditsUnknownWordsOnly(atStanding->c.output, best.c.output);
   const bool bestIsStanding =
-      best.s == standing || readableAsItStands || russifies || mixesCase || unclearInUtf8 ||
+      best.s == standing || readableAsItStands || takesLettersAway || mendsNoWord || russifies || mixesCase ||
+      unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
@@ -798,6 +840,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
       leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
     } else if (standingRussian) {
       leaveAlone(Verdict::AlreadyReadable, "the text reads as Russian already");
+    } else if (takesLettersAway) {
+      leaveAlone(Verdict::NoConfidentConversion, "the best reading only turns letters into signs");
+    } else if (mendsNoWord) {
+      leaveAlone(Verdict::NoConfidentConversion,
+                 "the best reading changes only words the dictionary knows in neither, and not by far");
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }

@@ -213,6 +213,12 @@ bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
   });
 }
 
+bool LettersBecomeSignsOnly(std::string_view a, std::string_view b) {
+  return ApartOnlyWhere(a, b, [](std::size_t, std::uint8_t x, std::uint8_t y) {
+    return IsRussianLetter(x) && !IsRussianLetter(y);
+  });
+}
+
 // Whether `a` and `b` hold the same letters in the same places and differ
 // in signs only, or where a sign standing alone is a letter in the other.
 bool SignsOnlyApart(std::string_view a, std::string_view b) {

@@ -80,6 +80,11 @@ bool ChangesUkrainianLettersOnly(std::string_view from, std::string_view to);
 // Whether `b` reads as `a` but for signs standing alone that became letters.
 bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b);
 
+// Whether `b`, of the same length as `a`, differs from it only where a
+// Russian letter of `a` is a sign or another byte that is no such letter
+// ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"): a reading that takes letters away.
+bool LettersBecomeSignsOnly(std::string_view a, std::string_view b);
+
 // Whether `a` and `b` hold the same letters in the same places and differ
 // in signs only, or where a sign standing alone is a letter in the other.
 bool SignsOnlyApart(std::string_view a, std::string_view b);

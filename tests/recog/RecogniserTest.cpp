@@ -197,6 +197,12 @@ const ReadableCase kReadable[] = {
     // Mac Cyrillic turns the capitals into quotes ("”.„одридж “"): an unknown
     // name loses a letter, but no word more is known.
     {"a name after a dash and initial, UTF-8", "любит, будьте уверены,- ü это ваша вина. ü -- Ф.Додридж У отсутствующих é", 'U'},
+    // Mac Cyrillic reads the initial and the name's capital as quotes:
+    // "-- ‚.‘ильдинг". No word more is known for it.
+    {"an initial and a name after a dash, Windows-1251", "же испортить нас, как и дурные товарищи. -- Г.Фильдинг", 'A'},
+    // Chains that change only words no dictionary knows: "Сеотченн - бенюрем", "тељ, глот".
+    {"a name and a typo, Windows-1251", "Кемпбелл - челвоек", 'A'},
+    {"abbreviations, seven capitals, Windows-1251", "-- УВН, МГСУ", 'A'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
