@@ -460,14 +460,18 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
     while (i < n && (IsRussianLetter(a[i]) || IsRussianLetter(b[i]))) ++i;
     const std::string_view x = from.substr(start, i - start), y = to.substr(start, i - start);
     if (x == y || SameFolded(x, y)) continue;
-    auto isWord = [this](std::string_view w) {
-      if (!std::all_of(w.begin(), w.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); })) {
-        return false;
-      }
+    auto allLetters = [](std::string_view w) {
+      return std::all_of(w.begin(), w.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); });
+    };
+    auto isWord = [&](std::string_view w) {
+      if (!allLetters(w)) return false;
       const WordFacts facts = FactsOf(w);
       return w.size() >= 2 ? facts.known : facts.frequent;
     };
-    if (isWord(x) || isWord(y)) return false;
+    // A sign glued to letters as the text stands ("”онтенель", Mac
+    // Cyrillic's Ф read as Windows-1251) is no word of the text: a reading
+    // that makes a letter of it mends the word.
+    if (!allLetters(x) || isWord(x) || isWord(y)) return false;
     edited = true;
   }
   return edited;

@@ -166,9 +166,10 @@ class Recogniser {
   };
   WordFacts FactsOf(std::string_view word);
   // Whether `to`, of the same length as `from` (both Windows-1251), differs
-  // from it only in words that the dictionary knows in neither, case aside:
-  // a reading that mends no word ("Кемпбелл - челвоек" as "Сеотченн -
-  // бенюрем"). A one-letter word counts as known when it is a common one.
+  // from it only in words of letters alone as `from` stands that the
+  // dictionary knows in neither, case aside: a reading that mends no word
+  // ("Кемпбелл - челвоек" as "Сеотченн - бенюрем"). A one-letter word
+  // counts as known when it is a common one.
   bool EditsUnknownWordsOnly(std::string_view from, std::string_view to);
   // The casing of (the start of) a base read through a permutation.
   Casing PermCasing(const Base& base, std::uint32_t perm) const;

@@ -30,6 +30,9 @@ From each, cases in four sizes (1-4, 5-20, 21-100 and 101-400 words):
     win1251     Russian already in Windows-1251
     win1251-caps  the same in capitals
     utf8-wide   Russian in UTF-8 with characters outside Windows-1251
+    win1251-typo  Russian in Windows-1251 with one slip of a typist (a
+                neighbouring key, a letter left out, doubled or two swapped)
+                or a surname made of another word: text as people write it
 
 and, once, texts in other languages to leave as they are: Ukrainian in
 Windows-1251 (man pages, GIMP help, translation catalogues, the hunspell word
@@ -73,7 +76,12 @@ CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as"]
-KEEP = ["win1251", "win1251-caps", "utf8-wide"]
+KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo"]
+# Drawn after every other case, so that adding them left the others as they were.
+KEEP_LATE = ["win1251-typo"]
+# The rows of the ЙЦУКЕН keyboard, for slips of a neighbouring key.
+KEY_ROWS = ["йцукенгшщзхъ", "фывапролджэ", "ячсмитьбю"]
+SURNAME_ENDINGS = ["ов", "ин", "ский", "енко", "ук", "ева", "ина", "ян", "ер"]
 TOOLS = ["best", "classic", "uchardet", "enca"]
 # Translation catalogues of other languages: those of the packages whose
 # Russian catalogues are trained on.
@@ -333,8 +341,48 @@ def make_restore_case(rng, variant, text):
     raise ValueError(variant)
 
 
-def make_keep_case(rng, variant, text, codec):
+def with_slip(rng, text, paras):
+    """The text with one slip of a typist (a neighbouring key, a letter left
+    out, doubled or two swapped), or with a surname made of a word of another
+    paragraph put between its words; None to draw again."""
+    letters = [i for i, ch in enumerate(text) if ch.lower() in KEY_ROWS[0] + KEY_ROWS[1] + KEY_ROWS[2] + "ё"]
+    if not letters:
+        return None
+    i = rng.choice(letters)
+    kind = rng.random()
+    if kind < 0.35:
+        row = next((r for r in KEY_ROWS if text[i].lower() in r), None)
+        if row is None:
+            return None
+        j = row.index(text[i].lower())
+        slip = row[j + rng.choice([-1, 1])] if 0 < j < len(row) - 1 else row[1 if j == 0 else j - 1]
+        return text[:i] + (slip.upper() if text[i].isupper() else slip) + text[i + 1:]
+    if kind < 0.5:
+        return text[:i] + text[i + 1:]
+    if kind < 0.6:
+        return text[:i] + text[i] + text[i:]
+    if kind < 0.7:
+        if i + 1 >= len(text) or not text[i + 1].isalpha():
+            return None
+        return text[:i] + text[i + 1] + text[i] + text[i + 2:]
+    other = rng.choice(paras).split(" ")
+    stems = [w for w in other if len(w) > 3 and all(ch in "абвгдежзийклмнопрстуфхцчшщъыьэюя" for ch in w)]
+    if not stems:
+        return None
+    stem = stems[0][:rng.randint(3, min(6, len(stems[0])))]
+    words = text.split(" ")
+    words.insert(rng.randint(0, len(words)), stem[0].upper() + stem[1:] + rng.choice(SURNAME_ENDINGS))
+    return " ".join(words)
+
+
+def make_keep_case(rng, variant, text, codec, paras=None):
     """Bytes of a readable text that must come back as they are, or None."""
+    if variant == "win1251-typo":
+        text = with_slip(rng, plain(text), paras)
+        if text is None:
+            return None
+        text = "".join(c if _encodes(c, "cp1251") else "?" for c in text)
+        return text.encode("cp1251"), text
     if variant in ("win1251", "win1251-caps"):
         text = "".join(c if _encodes(c, "cp1251") else "?" for c in text)
         if variant == "win1251-caps":
@@ -364,7 +412,7 @@ def cases_of(rng, per, corpus, group, variant, accept, codec=None):
             if text is None:
                 break
             made_case = (make_restore_case(rng, variant, text) if group == "restore"
-                         else make_keep_case(rng, variant, text, codec))
+                         else make_keep_case(rng, variant, text, codec, corpus[1]))
             if made_case is None or made_case[0] is None:
                 continue
             out.append((corpus[0], group, variant, b, *made_case))
@@ -390,10 +438,14 @@ def build_cases(rng, per, russian, others):
         for variant in RESTORE:
             cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
         for variant in KEEP:
-            cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
+            if variant not in KEEP_LATE:
+                cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
     for name, (paras, codec) in others.items():
         accept = has_high if codec == "cp1252" else mostly_cyrillic if codec == "cp1251" else (lambda w: True)
         cases += cases_of(rng, per, ("other", paras), "keep", name, accept, codec)
+    for name, paras in russian.items():
+        for variant in KEEP_LATE:
+            cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
     return cases
 
 

@@ -434,6 +434,9 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       // finds them un-Russian, but the other words, or their casing, speak.
       {"a saying signed with a name", InCode("нищету. -- М.Арсанис", 'C'), "нищету. -- М.Арсанис"},
       {"place names in Mac Cyrillic", InCode("Чукисака Дербишир", 'E'), "Чукисака Дербишир"},
+      // Read as Windows-1251, the name's capital is a quote glued to it ("”онтенель").
+      {"a saying signed with a name, Mac Cyrillic", InCode("возможные глупости. -- Фонтенель", 'E'),
+       "возможные глупости. -- Фонтенель"},
       // A converter between code pages that agree on small letters changed
       // a capital: only the dictionary tells "Фкрывает" from "Скрывает".
       // "Укрывает" is a word too.
