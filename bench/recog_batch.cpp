@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
       if (name == "shortaverage") settings.minShortAverage = value;
       if (name == "marginfloor") settings.marginFloor = value;
       if (name == "marginshort") settings.marginShort = value;
+      if (name == "marginunreadable") settings.marginShortUnreadable = value;
     }
   }
   std::ios::sync_with_stdio(false);

@@ -821,6 +821,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // model knows its words poorly (names, terms).
   const bool mendsCasing = !utf8 && best.c.casingFaults == 0 && atStanding->c.casingFaults >= 2 &&
                            2 * atStanding->c.casingFaults >= CountWords(atStanding->c.output);
+  // The lead over the next reading that the gate below asks for.
+  const bool unreadableAsItStands = !utf8 && !standingRussian && atStanding->c.knownLetters == 0;
+  const double needed = unreadableAsItStands && best.c.conversions <= 2
+                            ? settings_.marginFloor + settings_.marginShortUnreadable /
+                                                          static_cast<double>(std::max<std::size_t>(1, bestLetters.size()))
+                            : required;
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -874,12 +880,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "too few different letters to judge");
     }
-  } else if (result.margin < required) {
+  } else if (result.margin < needed) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
     while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();
     std::string preview = Win1251ToText(std::string_view(rival->c.output).substr(0, 40), {});
     char figures[64];
-    std::snprintf(figures, sizeof figures, " is within %.1f of it (%.1f needed)", result.margin, required);
+    std::snprintf(figures, sizeof figures, " is within %.1f of it (%.1f needed)", result.margin, needed);
     leaveAlone(Verdict::NoConfidentConversion, "too close to call: " + alternative + " (\"" + preview + "\")" + figures);
   } else {
     result.verdict = Verdict::Apply;

@@ -108,6 +108,11 @@ struct RecogSettings {
   // bench/quality/tune_margin.py shows the choice on held-out text.
   double marginFloor = 0.5;
   double marginShort = 10.0;
+  // The same, instead of marginShort, for a conversion of one or two steps
+  // when the text as it stands reads as nothing (no known word, no Russian
+  // by its letters): leaving it alone keeps no readable text, and the lead
+  // only has to tell the readings apart.
+  double marginShortUnreadable = 3.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   // Bytes of a candidate whose words are looked up: the same stretch of text
   // for every reading, however it splits into words.

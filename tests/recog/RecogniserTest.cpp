@@ -417,6 +417,14 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   // A long text leads by far.
   const kvrecog::Result koi = Shared().Recognise(FromHex(kGarbled[0].input));
   EXPECT_GT(koi.margin, 20.0);
+  // Text that reads as nothing as it stands is no readable text to keep: a
+  // lead that tells the readings apart will do ("на" before "эр", "за"
+  // before "По").
+  for (const auto& [hex, expected] : {std::pair{"dcd2", "на"}, std::pair{"a4ca", "за"}}) {
+    const kvrecog::Result r = Shared().Recognise(FromHex(hex));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().output, InCode(expected, 'A')) << Describe(r);
+  }
 }
 
 TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
@@ -481,6 +489,7 @@ TEST(Recogniser, ShortTextsAreNotRussianForWantOfAnAverage) {
 TEST(Recogniser, CloseCallLeavesTheTextAndNamesTheAlternative) {
   kvrecog::RecogSettings demanding;
   demanding.marginShort = 1000.0;  // no short text leads by that much
+  demanding.marginShortUnreadable = 1000.0;
   Recogniser r("", demanding);
   const std::string input = InCode("Учтите, что этот файл", 'B');
   const kvrecog::Result result = r.Recognise(input);
