@@ -81,7 +81,10 @@ void CheckFont(const QString& text) {
 // once, and copes when the request fails, as the C library fails it. Under
 // AddressSanitizer the request is refused the same way instead of being
 // reported (TestSettingsHostile::AListClaimingTwoBillionEntriesIsRefused).
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// Requests over 4 GB are refused too: a large machine grants one of 16 GB
+// (a list of 670 million), which the program never touches, but libFuzzer
+// reports it and AddressSanitizer maps 2 GB of shadow for it.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=4096"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kvfuzz::PrintInput(data, size);

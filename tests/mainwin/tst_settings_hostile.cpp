@@ -21,8 +21,10 @@ QByteArray ReadAll(const QString& path) {
 
 // Under AddressSanitizer a request for more memory than the machine has is
 // refused with a null pointer, as the C library refuses it, instead of ending
-// the test: the program copes with that refusal (see below).
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// the test: the program copes with that refusal (see below). So is one over
+// 4 GB, which a large machine grants but AddressSanitizer would shadow with
+// an eighth of it (2 GB for 16).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=4096"; }
 
 class TestSettingsHostile : public QObject {
   Q_OBJECT
@@ -66,13 +68,20 @@ class TestSettingsHostile : public QObject {
   // Found by the settings fuzzer: a stored string list that claims two
   // billion entries makes Qt ask for 48 GB at once. The request fails, Qt
   // reads on, and the value is refused like any other that is no number.
+  // One that claims 670 million asks for 16 GB, which a large machine grants.
+  void AListClaimingTwoBillionEntriesIsRefused_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("two billion") << QByteArray("@Variant(\\0\\0\\0\\xByy()");
+    QTest::newRow("670 million") << QByteArray("@Variant(\\0\\0\\0\\xB(\\0\\0\\yy()");
+  }
   void AListClaimingTwoBillionEntriesIsRefused() {
+    QFETCH(QByteArray, value);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.ini"));
     {
       QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("[Kvadrelot]\nDepth=@Variant(\\0\\0\\0\\xByy()\n");
+      file.write("[Kvadrelot]\nDepth=" + value + "\n");
     }
     QSettings store(path, QSettings::IniFormat);
     QStringList problems;
