@@ -52,7 +52,7 @@ Usage: bench/quality/quality.py [--build build/release] [--per 600]
 It first runs scripts/setup-debian.sh with the packages it needs (those
 recog/data/build_model.py reads, the Ukrainian and Bulgarian sources, uchardet,
 enca); --no-setup skips that. Once its corpora are extracted, it takes about
-9 minutes on a 2-core machine (105,600 cases at --per 600, the figures of
+9 minutes on a 2-core machine (113,165 cases at --per 600, the figures of
 bench/QUALITY.md; another seed moves a 1-4 word figure of 600 cases by up
 to two points); it is not part of CI.
 """
