@@ -854,7 +854,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       leaveAlone(Verdict::NoConfidentConversion, "the best reading only turns letters into signs");
     } else if (mendsNoWord) {
       leaveAlone(Verdict::NoConfidentConversion,
-                 "the best reading changes only words the dictionary knows in neither, and not by far");
+                 "the best reading changes only words the dictionary knows in neither reading, and its lead is too small");
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
