@@ -449,6 +449,14 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
   const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
   const auto* b = reinterpret_cast<const std::uint8_t*>(to.data());
   const std::size_t n = std::min(from.size(), kMaxAnalysed);
+  auto allLetters = [](std::string_view w) {
+    return std::all_of(w.begin(), w.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); });
+  };
+  auto isWord = [&](std::string_view w) {
+    if (!allLetters(w)) return false;
+    const WordFacts facts = FactsOf(w);
+    return w.size() >= 2 ? facts.known : facts.frequent;
+  };
   bool edited = false;
   for (std::size_t i = 0; i < n;) {
     if (!IsRussianLetter(a[i]) && !IsRussianLetter(b[i])) {
@@ -460,14 +468,6 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
     while (i < n && (IsRussianLetter(a[i]) || IsRussianLetter(b[i]))) ++i;
     const std::string_view x = from.substr(start, i - start), y = to.substr(start, i - start);
     if (x == y || SameFolded(x, y)) continue;
-    auto allLetters = [](std::string_view w) {
-      return std::all_of(w.begin(), w.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); });
-    };
-    auto isWord = [&](std::string_view w) {
-      if (!allLetters(w)) return false;
-      const WordFacts facts = FactsOf(w);
-      return w.size() >= 2 ? facts.known : facts.frequent;
-    };
     // A sign glued to letters as the text stands ("”онтенель", Mac
     // Cyrillic's Ф read as Windows-1251) is no word of the text: a reading
     // that makes a letter of it mends the word.
@@ -821,7 +821,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // model knows its words poorly (names, terms).
   const bool mendsCasing = !utf8 && best.c.casingFaults == 0 && atStanding->c.casingFaults >= 2 &&
                            2 * atStanding->c.casingFaults >= CountWords(atStanding->c.output);
-  // The lead over the next reading that the gate below asks for.
+  // The lead over the next reading that the gate below asks for: less
+  // where leaving the text alone keeps nothing readable.
   const bool unreadableAsItStands = !utf8 && !standingRussian && atStanding->c.knownLetters == 0;
   const double needed = unreadableAsItStands && best.c.conversions <= 2
                             ? settings_.marginFloor + settings_.marginShortUnreadable /
