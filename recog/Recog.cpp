@@ -738,8 +738,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
     if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();
-  const double required =
-      settings_.marginFloor + settings_.marginShort / static_cast<double>(std::max<std::size_t>(1, bestLetters.size()));
+  // The lead a conversion of this many letters needs, by the short-text term of the settings.
+  auto marginFor = [&](double shortTerm) {
+    return settings_.marginFloor + shortTerm / static_cast<double>(std::max<std::size_t>(1, bestLetters.size()));
+  };
+  const double required = marginFor(settings_.marginShort);
 
   // A reading with the standing text's letters changes nothing worth a
   // conversion (capitals, a sign): the text as it stands wins.
@@ -824,10 +827,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // The lead over the next reading that the gate below asks for: less
   // where leaving the text alone keeps nothing readable.
   const bool unreadableAsItStands = !utf8 && !standingRussian && atStanding->c.knownLetters == 0;
-  const double needed = unreadableAsItStands && best.c.conversions <= 2
-                            ? settings_.marginFloor + settings_.marginShortUnreadable /
-                                                          static_cast<double>(std::max<std::size_t>(1, bestLetters.size()))
-                            : required;
+  const double needed =
+      unreadableAsItStands && best.c.conversions <= 2 ? marginFor(settings_.marginShortUnreadable) : required;
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;

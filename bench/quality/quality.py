@@ -81,6 +81,7 @@ KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo"]
 KEEP_LATE = ["win1251-typo"]
 # The rows of the ЙЦУКЕН keyboard, for slips of a neighbouring key.
 KEY_ROWS = ["йцукенгшщзхъ", "фывапролджэ", "ячсмитьбю"]
+KEY_LETTERS = "".join(KEY_ROWS)  # the small Russian letters but ё
 SURNAME_ENDINGS = ["ов", "ин", "ский", "енко", "ук", "ева", "ина", "ян", "ер"]
 TOOLS = ["best", "classic", "uchardet", "enca"]
 # Translation catalogues of other languages: those of the packages whose
@@ -345,7 +346,7 @@ def with_slip(rng, text, paras):
     """The text with one slip of a typist (a neighbouring key, a letter left
     out, doubled or two swapped), or with a surname made of a word of another
     paragraph put between its words; None to draw again."""
-    letters = [i for i, ch in enumerate(text) if ch.lower() in KEY_ROWS[0] + KEY_ROWS[1] + KEY_ROWS[2] + "ё"]
+    letters = [i for i, ch in enumerate(text) if ch.lower() in KEY_LETTERS + "ё"]
     if not letters:
         return None
     i = rng.choice(letters)
@@ -366,7 +367,7 @@ def with_slip(rng, text, paras):
             return None
         return text[:i] + text[i + 1] + text[i] + text[i + 2:]
     other = rng.choice(paras).split(" ")
-    stems = [w for w in other if len(w) > 3 and all(ch in "абвгдежзийклмнопрстуфхцчшщъыьэюя" for ch in w)]
+    stems = [w for w in other if len(w) > 3 and all(ch in KEY_LETTERS for ch in w)]
     if not stems:
         return None
     stem = stems[0][:rng.randint(3, min(6, len(stems[0])))]
