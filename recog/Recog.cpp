@@ -829,6 +829,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool unreadableAsItStands = !utf8 && !standingRussian && atStanding->c.knownLetters == 0;
   const double needed =
       unreadableAsItStands && best.c.conversions <= 2 ? marginFor(settings_.marginShortUnreadable) : required;
+  // A letter or two can make a Russian text pass for Ukrainian: KOI8-R's
+  // capital Ё read as Windows-1251 is "і" ("ДАЁТ" as "дбіф"), ISO 8859-5's
+  // П is "ї" ("Путь" as "їгвм"). One conversion into words the dictionary
+  // knows tells such a text from Ukrainian; longer chains do not, for they
+  // can bend Ukrainian into Russian words ("типів" into "типов").
+  const bool oneStepToKnownWords = convertsToKnownWords && best.c.conversions == 1;
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -837,7 +843,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   if ((utf8 && utf8Western) || (!utf8 && IsWesternEuropean8(bytes))) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
-  } else if (IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+  } else if (!oneStepToKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");

@@ -211,6 +211,9 @@ const ReadableCase kReadable[] = {
     // One word in eleven with і: chains that read і as ё make it "Russian".
     {"Ukrainian with a single і, Windows-1251",
      "яке буде використано для вибору завдань, виконання яких слід припинити, якщо", 'A'},
+    // Short Ukrainian, as the rule for Russian that passes for Ukrainian sees it.
+    {"Ukrainian, two words, Windows-1251", "Їжак їсть", 'A'},
+    {"Ukrainian, one word with і, Windows-1251", "Відкрити", 'A'},
     {"Ukrainian, UTF-8", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'U'},
     {"Bulgarian, Windows-1251", "Това е програма, която показва списък на процесите и ви позволява да спрете всеки от тях.", 'A'},
     {"Bulgarian with -ът, Windows-1251", "Файлът ще бъде изтрит след рестартирането на системата.", 'A'},
@@ -453,6 +456,11 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       // letters that make no word read through other chains.
       {"a common word", FromHex("a39695"), "уже"},
       {"two common words", FromHex("f0bef020b5"), "как и"},
+      // As they stand they pass for Ukrainian: KOI8-R's Ё read as
+      // Windows-1251 is "і" ("дбіф"), ISO 8859-5's П is "ї" ("їгвм").
+      {"capitals with Ё in KOI8-R", InCode("ДАЁТ", 'B'), "ДАЁТ"},
+      {"a word in capitals with Ё in KOI8-R", InCode("ЖЁЛТЫЙ.", 'B'), "ЖЁЛТЫЙ."},
+      {"a word with П in ISO 8859-5", InCode("Путь", 'D'), "Путь"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
