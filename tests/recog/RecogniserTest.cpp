@@ -424,9 +424,9 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   // lead that tells the readings apart will do ("на" before "эр", "за"
   // before "По").
   for (const auto& [hex, expected] : {std::pair{"dcd2", "на"}, std::pair{"a4ca", "за"}}) {
-    const kvrecog::Result r = Shared().Recognise(FromHex(hex));
-    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-    EXPECT_EQ(r.candidates.front().output, InCode(expected, 'A')) << Describe(r);
+    const kvrecog::Result unreadable = Shared().Recognise(FromHex(hex));
+    ASSERT_EQ(unreadable.verdict, Verdict::Apply) << Describe(unreadable);
+    EXPECT_EQ(unreadable.candidates.front().output, InCode(expected, 'A')) << Describe(unreadable);
   }
 }
 
