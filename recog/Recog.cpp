@@ -477,6 +477,22 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
   return edited;
 }
 
+bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to) {
+  if (!SignsBecomeCapitalsOnly(from, to)) return false;
+  const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
+  const std::size_t n = std::min(from.size(), kMaxAnalysed);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (from[i] == to[i]) continue;
+    if (!IsLeadingSign1251(a[i])) return false;
+    std::size_t end = i + 1;
+    while (end < n && IsRussianLetter(a[end])) ++end;
+    const std::string_view word = from.substr(i + 1, end - i - 1);
+    const WordFacts facts = FactsOf(word);
+    if (!(word.size() >= 2 ? facts.known : facts.frequent)) return false;
+  }
+  return true;
+}
+
 void Recogniser::CheckWords(Candidate& c) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(c.output.data());
   const std::size_t n = std::min(c.output.size(), kMaxAnalysed);
@@ -808,8 +824,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool mendsNoWord = !utf8 && best.c.casingFaults >= atStanding->c.casingFaults &&
                            leadOverStanding < required + kDictionaryLead &&
                            EditsUnknownWordsOnly(atStanding->c.output, best.c.output);
+  // Nor one that only makes a capital of a dash, bullet or ellipsis glued
+  // before a word the dictionary knows ("—да, конечно" as "Зда, конечно",
+  // "•в квадрате" as "Ев квадрате"): people glue such signs to words, and
+  // few words that Mac Cyrillic's Ч Ц Х Е begin (the capitals those signs
+  // are) are words without them.
+  const bool capitalsBeforeWords = !utf8 && CapitalsOnlyReplaceSignsBeforeWords(atStanding->c.output, best.c.output);
   const bool bestIsStanding =
-      best.s == standing || readableAsItStands || takesLettersAway || mendsNoWord || russifies || mixesCase ||
+      best.s == standing || readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults

@@ -176,6 +176,11 @@ class Recogniser {
   // ("Кемпбелл - челвоек" as "Сеотченн - бенюрем"). A one-letter word
   // counts as known when it is a common one.
   bool EditsUnknownWordsOnly(std::string_view from, std::string_view to);
+  // Whether `to` differs from `from` only where a sign that people glue
+  // before words (IsLeadingSign1251) stands before a word the dictionary
+  // knows (a common one, if of one letter), and `to` has a capital there
+  // ("—да" as "Зда").
+  bool CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to);
   // The casing of (the start of) a base read through a permutation.
   Casing PermCasing(const Base& base, std::uint32_t perm) const;
   // The same, through the memo of the base being scored (`present`: its high

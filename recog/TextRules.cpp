@@ -219,6 +219,17 @@ bool LettersBecomeSignsOnly(std::string_view a, std::string_view b) {
   });
 }
 
+bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b) {
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
+    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || at(i - 1) >= 0x80);
+    const bool beforeSmall = i + 1 < a.size() && IsRussianLetter(at(i + 1)) && !IsUpper1251(at(i + 1));
+    return x >= 0x80 && !IsCyrillic1251(x) && IsRussianLetter(y) && IsUpper1251(y) && wordStart && beforeSmall;
+  });
+}
+
+bool IsLeadingSign1251(std::uint8_t b) { return b == 0x96 || b == 0x97 || b == 0x95 || b == 0x85; }
+
 // Whether `a` and `b` hold the same letters in the same places and differ
 // in signs only, or where a sign standing alone is a letter in the other.
 bool SignsOnlyApart(std::string_view a, std::string_view b) {

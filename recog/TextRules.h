@@ -85,6 +85,16 @@ bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b);
 // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"): a reading that takes letters away.
 bool LettersBecomeSignsOnly(std::string_view a, std::string_view b);
 
+// Whether `b`, of the same length as `a`, differs from it only where `a`
+// holds a sign glued before a word's small letters and `b` a Russian capital
+// ("—да" as "Зда"): the signs that Mac Cyrillic's capitals are, read as
+// Windows-1251, made capitals again.
+bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b);
+
+// Signs that people glue before a word: a dash of direct speech, a list's
+// bullet, an ellipsis (— – • …).
+bool IsLeadingSign1251(std::uint8_t b);
+
 // Whether `a` and `b` hold the same letters in the same places and differ
 // in signs only, or where a sign standing alone is a letter in the other.
 bool SignsOnlyApart(std::string_view a, std::string_view b);

@@ -33,6 +33,8 @@ From each, cases in four sizes (1-4, 5-20, 21-100 and 101-400 words):
     win1251-typo  Russian in Windows-1251 with one slip of a typist (a
                 neighbouring key, a letter left out, doubled or two swapped)
                 or a surname made of another word: text as people write it
+    win1251-glued  Russian in Windows-1251 with a dash, bullet or ellipsis
+                glued before one word, or quotes glued around one
 
 and, once, texts in other languages to leave as they are: Ukrainian in
 Windows-1251 (man pages, GIMP help, translation catalogues, the hunspell word
@@ -76,9 +78,13 @@ CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as"]
-KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo"]
-# Drawn after every other case, so that adding them left the others as they were.
-KEEP_LATE = ["win1251-typo"]
+KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
+# Drawn after every other case, in this order, so that adding them left the others as they were.
+KEEP_LATE = ["win1251-typo", "win1251-glued"]
+# Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
+# and quotes glued around one.
+LEADING_SIGNS = ["—", "–", "•", "…"]
+QUOTES = [("«", "»"), ("„", "“"), ("“", "”")]
 # The rows of the ЙЦУКЕН keyboard, for slips of a neighbouring key.
 KEY_ROWS = ["йцукенгшщзхъ", "фывапролджэ", "ячсмитьбю"]
 KEY_LETTERS = "".join(KEY_ROWS)  # the small Russian letters but ё
@@ -376,8 +382,24 @@ def with_slip(rng, text, paras):
     return " ".join(words)
 
 
+def with_glued_sign(rng, text):
+    """The text with a sign glued before one of its words, or quotes glued around it."""
+    words = text.split(" ")
+    i = rng.randrange(len(words))
+    if rng.random() < 0.7:
+        words[i] = rng.choice(LEADING_SIGNS) + words[i]
+    else:
+        left, right = rng.choice(QUOTES)
+        words[i] = left + words[i] + right
+    return " ".join(words)
+
+
 def make_keep_case(rng, variant, text, codec, paras=None):
     """Bytes of a readable text that must come back as they are, or None."""
+    if variant == "win1251-glued":
+        text = with_glued_sign(rng, plain(text))
+        text = "".join(c if _encodes(c, "cp1251") else "?" for c in text)
+        return text.encode("cp1251"), text
     if variant == "win1251-typo":
         text = with_slip(rng, plain(text), paras)
         if text is None:
@@ -444,8 +466,8 @@ def build_cases(rng, per, russian, others):
     for name, (paras, codec) in others.items():
         accept = has_high if codec == "cp1252" else mostly_cyrillic if codec == "cp1251" else (lambda w: True)
         cases += cases_of(rng, per, ("other", paras), "keep", name, accept, codec)
-    for name, paras in russian.items():
-        for variant in KEEP_LATE:
+    for variant in KEEP_LATE:
+        for name, paras in russian.items():
             cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
     return cases
 

@@ -203,6 +203,12 @@ const ReadableCase kReadable[] = {
     // Chains that change only words no dictionary knows: "Сеотченн - бенюрем", "тељ, глот".
     {"a name and a typo, Windows-1251", "Кемпбелл - челвоек", 'A'},
     {"abbreviations, seven capitals, Windows-1251", "-- УВН, МГСУ", 'A'},
+    // Signs glued before words, which chains make capitals: "Зда, конечно",
+    // "Ев квадрате", "Столько знал мир", "Хвещей".
+    {"a dash of direct speech glued to a word, Windows-1251", "—да, конечно", 'A'},
+    {"a bullet glued to a one-letter word, Windows-1251", "•в квадрате: быть как все", 'A'},
+    {"a dash glued to a word that a capital makes another word, Windows-1251", "—только знал мир:", 'A'},
+    {"a bullet glued to a word, Windows-1251", "•вещей; ничто не", 'A'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
