@@ -880,6 +880,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
       leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
     } else if (standingRussian) {
       leaveAlone(Verdict::AlreadyReadable, "the text reads as Russian already");
+    } else if (capitalsBeforeWords && looksRussian(best)) {
+      // The two readings differ only in those signs: the text reads as well as it stands.
+      leaveAlone(Verdict::AlreadyReadable, "the best reading only makes capitals of signs glued before known words");
     } else if (takesLettersAway) {
       leaveAlone(Verdict::NoConfidentConversion, "the best reading only turns letters into signs");
     } else if (mendsNoWord) {

@@ -479,6 +479,16 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
   }
 }
 
+TEST(Recogniser, SignsGluedBeforeKnownWordsLeaveTheTextReadable) {
+  // The bullet glued to "купить" makes the letter model doubt the text; the
+  // reading that makes a capital of it ("Екупить") tells it is readable.
+  for (const char* text : {"•купить хлеб", "—да, конечно"}) {
+    SCOPED_TRACE(text);
+    const kvrecog::Result r = Shared().Recognise(InCode(text, 'A'));
+    EXPECT_EQ(r.verdict, Verdict::AlreadyReadable) << Describe(r);
+  }
+}
+
 TEST(Recogniser, RussianWithLatinLookAlikesIsNoWesternText) {
   // Latin y and o typed for Cyrillic у and о: KOI8-R read as Windows-1252
   // would make Western words of them.
