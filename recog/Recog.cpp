@@ -791,9 +791,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool bringsKnownWords = best.c.knownLetters > atStanding->c.knownLetters;
   // A conversion that the letter model alone does not favour still wins when
   // it brings words into the dictionary and is clearly ahead with them.
+  // One that only gives words their capitals back, where the text as it
+  // stands has signs glued before them ("‚кратце", "”ото 001.jpg": Mac
+  // Cyrillic read as Windows-1251), needs no more than the margin: the model
+  // likes a quote before small letters about as well as a capital.
+  const bool capitalsMended = !utf8 && best.c.conversions == 1 &&
+                              SignsBecomeCapitalsOnly(atStanding->c.output, best.c.output);
   const bool knownWordsMended = bringsKnownWords &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
-                                leadOverStanding >= required + kDictionaryLead;
+                                leadOverStanding >= required + (capitalsMended ? 0.0 : kDictionaryLead);
   const bool readableAsItStands =
       standingRussian && atStanding->c.casingFaults == 0 && !bringsKnownWords &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
@@ -831,8 +837,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // are) are words without them.
   const bool capitalsBeforeWords = !utf8 && CapitalsOnlyReplaceSignsBeforeWords(atStanding->c.output, best.c.output);
   const bool bestIsStanding =
-      best.s == standing || readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
-      unclearInUtf8 ||
+      best.s == standing || readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord ||
+      russifies || mixesCase || unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : (!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||

@@ -464,6 +464,10 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       {"two common words", FromHex("f0bef020b5"), "как и"},
       // As they stand they pass for Ukrainian: KOI8-R's Ё read as
       // Windows-1251 is "і" ("дбіф"), ISO 8859-5's П is "ї" ("їгвм").
+      // Mac Cyrillic's capitals read as Windows-1251 are quotes glued to the
+      // word ("‚кратце", "”ото"), which the model likes about as well.
+      {"a word in Mac Cyrillic", InCode("Вкратце", 'E'), "Вкратце"},
+      {"a file name in Mac Cyrillic", InCode("Фото 001.jpg", 'E'), "Фото 001.jpg"},
       {"capitals with Ё in KOI8-R", InCode("ДАЁТ", 'B'), "ДАЁТ"},
       {"a word in capitals with Ё in KOI8-R", InCode("ЖЁЛТЫЙ.", 'B'), "ЖЁЛТЫЙ."},
       {"a word with П in ISO 8859-5", InCode("Путь", 'D'), "Путь"},
