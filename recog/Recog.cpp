@@ -478,19 +478,24 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
 }
 
 bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to) {
-  if (!SignsBecomeCapitalsOnly(from, to)) return false;
+  if (from.size() != to.size()) return false;
   const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
+  const auto* b = reinterpret_cast<const std::uint8_t*>(to.data());
   const std::size_t n = std::min(from.size(), kMaxAnalysed);
+  bool made = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (from[i] == to[i]) continue;
-    if (!IsLeadingSign1251(a[i])) return false;
+    if (a[i] == b[i]) continue;
+    // Letters it takes away elsewhere ("-- В.Г.Белинский" as "-- ’.“.‘елинский") speak no more for it.
+    if (IsRussianLetter(a[i]) && !IsRussianLetter(b[i])) continue;
+    if (!IsLeadingSign1251(a[i]) || !CapitalBeforeSmallLetters(from, i, b[i])) return false;
+    made = true;
     std::size_t end = i + 1;
     while (end < n && IsRussianLetter(a[end])) ++end;
     const std::string_view word = from.substr(i + 1, end - i - 1);
     const WordFacts facts = FactsOf(word);
     if (!(word.size() >= 2 ? facts.known : facts.frequent)) return false;
   }
-  return true;
+  return made && from.size() <= n;
 }
 
 void Recogniser::CheckWords(Candidate& c) {

@@ -219,13 +219,15 @@ bool LettersBecomeSignsOnly(std::string_view a, std::string_view b) {
   });
 }
 
+bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y) {
+  auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
+  const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || at(i - 1) >= 0x80);
+  const bool beforeSmall = i + 1 < a.size() && IsRussianLetter(at(i + 1)) && !IsUpper1251(at(i + 1));
+  return at(i) >= 0x80 && !IsCyrillic1251(at(i)) && IsRussianLetter(y) && IsUpper1251(y) && wordStart && beforeSmall;
+}
+
 bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b) {
-  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
-    auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
-    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || at(i - 1) >= 0x80);
-    const bool beforeSmall = i + 1 < a.size() && IsRussianLetter(at(i + 1)) && !IsUpper1251(at(i + 1));
-    return x >= 0x80 && !IsCyrillic1251(x) && IsRussianLetter(y) && IsUpper1251(y) && wordStart && beforeSmall;
-  });
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t, std::uint8_t y) { return CapitalBeforeSmallLetters(a, i, y); });
 }
 
 bool IsLeadingSign1251(std::uint8_t b) { return b == 0x96 || b == 0x97 || b == 0x95 || b == 0x85; }

@@ -90,6 +90,8 @@ bool LettersBecomeSignsOnly(std::string_view a, std::string_view b);
 // ("—да" as "Зда"): the signs that Mac Cyrillic's capitals are, read as
 // Windows-1251, made capitals again.
 bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b);
+// Whether `y` in place of byte `i` of `a` is such a capital.
+bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y);
 
 // Signs that people glue before a word: a dash of direct speech, a list's
 // bullet, an ellipsis (— – • …).

@@ -209,6 +209,8 @@ const ReadableCase kReadable[] = {
     {"a bullet glued to a one-letter word, Windows-1251", "•в квадрате: быть как все", 'A'},
     {"a dash glued to a word that a capital makes another word, Windows-1251", "—только знал мир:", 'A'},
     {"a bullet glued to a word, Windows-1251", "•вещей; ничто не", 'A'},
+    // The same chain turns the initials and the name's capital into signs: "’.“.‘елинский".
+    {"a dash glued to a word, and initials, Windows-1251", "—наше время очень вздорожали. -- В.Г.Белинский", 'A'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
