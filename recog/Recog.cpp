@@ -444,6 +444,11 @@ Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
   return facts;
 }
 
+bool Recogniser::IsWordOfLetters(std::string_view word) {
+  const WordFacts facts = FactsOf(word);
+  return word.size() >= 2 ? facts.known : facts.frequent;
+}
+
 bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view to) {
   if (from.size() != to.size()) return false;
   const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
@@ -452,11 +457,7 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
   auto allLetters = [](std::string_view w) {
     return std::all_of(w.begin(), w.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); });
   };
-  auto isWord = [&](std::string_view w) {
-    if (!allLetters(w)) return false;
-    const WordFacts facts = FactsOf(w);
-    return w.size() >= 2 ? facts.known : facts.frequent;
-  };
+  auto isWord = [&](std::string_view w) { return allLetters(w) && IsWordOfLetters(w); };
   bool edited = false;
   for (std::size_t i = 0; i < n;) {
     if (!IsRussianLetter(a[i]) && !IsRussianLetter(b[i])) {
@@ -491,9 +492,7 @@ bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std:
     made = true;
     std::size_t end = i + 1;
     while (end < n && IsRussianLetter(a[end])) ++end;
-    const std::string_view word = from.substr(i + 1, end - i - 1);
-    const WordFacts facts = FactsOf(word);
-    if (!(word.size() >= 2 ? facts.known : facts.frequent)) return false;
+    if (!IsWordOfLetters(from.substr(i + 1, end - i - 1))) return false;
   }
   return made && from.size() <= n;
 }

@@ -170,6 +170,9 @@ class Recogniser {
     bool frequent = false;
   };
   WordFacts FactsOf(std::string_view word);
+  // Whether a word of letters is one: known to the dictionary, or, of one
+  // letter, a common word.
+  bool IsWordOfLetters(std::string_view word);
   // Whether `to`, of the same length as `from` (both Windows-1251), differs
   // from it only in words of letters alone as `from` stands that the
   // dictionary knows in neither, case aside: a reading that mends no word
