@@ -8,7 +8,7 @@
 //   itself unless the verdict is "apply"), classic output in hex, the margin,
 //   the first candidate's chain and output in hex whatever the verdict, best
 //   output in hex as UTF-8 with every character kept (the input itself unless
-//   the verdict is "apply").
+//   the verdict is "apply"), the reason the text was left alone.
 #include <iostream>
 #include <string>
 
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
               << Hex(apply ? r.candidates.front().output : text) << '\t' << Hex(classicOut) << '\t' << r.margin << '\t'
               << (r.candidates.empty() ? std::string() : kvrecog::ChainText(r.candidates.front().chain)) << '\t'
               << (r.candidates.empty() ? std::string() : Hex(r.candidates.front().output)) << '\t'
-              << Hex(apply ? r.candidates.front().text : text) << '\n';
+              << Hex(apply ? r.candidates.front().text : text) << '\t' << r.reason << '\n';
     std::cout.flush();
   }
   return 0;

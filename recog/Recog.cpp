@@ -252,20 +252,9 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   auto casingOf = [&](std::uint32_t p) { return MemoCasing(base, p, present.data(), presentCount); };
   unique_.clear();
   // What a permutation's chain and casing cost, the same for all of a group.
-  auto chainPenalty = [&](std::size_t p) {
-    const int conversions = base.conversions + set.lengths[p];
-    // Reading a text in the code page it was written in is the commonest fix of all.
-    const bool reading = conversions == 1 && set.lengths[p] == 1 && set.chains[p][0].to == 'A';
-    return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
-  };
+  auto chainPenalty = [&](std::size_t p) { return ChainPenalty(base, static_cast<std::uint32_t>(p)); };
   const LatinWords latin = LatinWordsOf(base.bytes);
-  const double latinSmall = latin.others > 0 ? settings_.latinSmallPenalty : 0.0;
-  const double latinCapitals = latin.others == 0 && latin.capitals > 0 ? settings_.latinCapitalsPenalty : 0.0;
-  auto casingCost = [&](const Casing& c) {
-    return settings_.casingPenalty * c.faults +
-           std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
-           settings_.smallStartPenalty * c.smallStarts + (c.capitalWords > 0 ? latinSmall : latinCapitals);
-  };
+  auto casingCost = [&](const Casing& c) { return CasingCost(latin, c); };
   // Members of a group after its first are linked in order, and the best of
   // them by chain and casing is chosen only if the group's letter score can
   // make it into the pool: its casing is the dear part of that choice.
@@ -409,6 +398,72 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     const double average = static_cast<double>(sum) / trigramCount;
     Offer({letterScore, average, tokens_.size() < kShortText, static_cast<std::uint32_t>(baseIndex), p, conversions});
   }
+}
+
+double Recogniser::ChainPenalty(const Base& base, std::uint32_t perm) const {
+  const PermutationSet& set = Permutations();
+  const int conversions = base.conversions + set.lengths[perm];
+  // Reading a text in the code page it was written in is the commonest fix of all.
+  const bool reading = conversions == 1 && set.lengths[perm] == 1 && set.chains[perm][0].to == 'A';
+  return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
+}
+
+double Recogniser::CasingCost(const LatinWords& latin, const Casing& c) const {
+  const double latinSmall = latin.others > 0 ? settings_.latinSmallPenalty : 0.0;
+  const double latinCapitals = latin.others == 0 && latin.capitals > 0 ? settings_.latinCapitalsPenalty : 0.0;
+  return settings_.casingPenalty * c.faults +
+         std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
+         settings_.smallStartPenalty * c.smallStarts + (c.capitalWords > 0 ? latinSmall : latinCapitals);
+}
+
+Recogniser::Scored Recogniser::RegroupByWholeCasing(const Scored& s) const {
+  const Base& base = bases_[s.base];
+  const auto* text = reinterpret_cast<const std::uint8_t*>(base.bytes.data());
+  const std::size_t size = std::min(base.bytes.size(), kMaxAnalysed);
+  std::array<bool, 128> seen{};
+  std::array<std::uint8_t, 128> present{};
+  std::size_t presentCount = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] >= 0x80 && !seen[text[i] - 0x80u]) {
+      seen[text[i] - 0x80u] = true;
+      present[presentCount++] = static_cast<std::uint8_t>(text[i] - 0x80u);
+    }
+  }
+  const PermutationSet& set = Permutations();
+  const LatinWords latin = LatinWordsOf(base.bytes);
+  const auto& classes = LetterClasses();
+  auto wholeCost = [&](std::uint32_t perm) {
+    const TStepImage image(perm);
+    std::array<std::uint8_t, 256> cls{};
+    for (std::size_t j = 0; j < presentCount; ++j) {
+      cls[128u + present[j]] = classes[image(static_cast<std::uint8_t>(0x80u + present[j]))];
+    }
+    return ChainPenalty(base, perm) + CasingCost(latin, CasingOf(text, size, cls));
+  };
+  std::uint32_t chosen = s.perm;
+  double cost = wholeCost(s.perm);
+  for (std::uint32_t q = 1; q < set.perms.size(); ++q) {
+    if (q == s.perm || ChainPenalty(base, q) >= cost) continue;
+    bool same = true;
+    for (std::size_t j = 0; j < presentCount && same; ++j) {
+      const std::uint8_t* row = set.SymbolsOf(present[j]);
+      same = row[q] == row[s.perm];
+    }
+    if (!same) continue;
+    const double c = wholeCost(q);
+    if (c < cost) {
+      chosen = q;
+      cost = c;
+    }
+  }
+  if (chosen == s.perm) return s;
+  Scored r = s;
+  r.perm = chosen;
+  r.conversions = base.conversions + set.lengths[chosen];
+  r.paid = PermCasing(base, chosen);
+  r.letterScore = s.letterScore + ChainPenalty(base, s.perm) - ChainPenalty(base, chosen) +
+                  settings_.casingPenalty * (s.paid.faults - r.paid.faults);
+  return r;
 }
 
 Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
@@ -696,6 +751,16 @@ Result Recogniser::Recognise(std::string_view bytes) {
   std::vector<Ranked> ranked;
   for (std::size_t i = 0; i < head && ranked.size() < wanted; ++i) {
     Candidate c = materialise(pool_[i]);
+    // A group's member was chosen by the casing of the first lines: where
+    // words in mixed case come later ("пользователЯ" far into a Mac Cyrillic
+    // text), another member of the group may read them right.
+    if (c.casingFaults > pool_[i].paid.faults && &pool_[i] != standing) {
+      const Scored regrouped = RegroupByWholeCasing(pool_[i]);
+      if (regrouped.perm != pool_[i].perm) {
+        pool_[i] = regrouped;
+        c = materialise(pool_[i]);
+      }
+    }
     // Readings that differ only in case are one, unless the later mends the casing.
     if (std::any_of(ranked.begin(), ranked.end(), [&](const Ranked& r) {
           return r.c.casingFaults <= c.casingFaults && SameFolded(r.c.output, c.output);

@@ -31,6 +31,8 @@ struct Casing {
   int smallStarts = 0;
 };
 
+struct LatinWords;
+
 // Steps applied to the input bytes, first to last. The result is Windows-1251.
 using Chain = std::vector<Step>;
 
@@ -184,6 +186,14 @@ class Recogniser {
   // knows (a common one, if of one letter), and `to` has a capital there
   // ("—да" as "Зда").
   bool CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to);
+  // What reading `base` through `perm` costs for its chain, and what a
+  // casing costs beside the Latin words of a text.
+  double ChainPenalty(const Base& base, std::uint32_t perm) const;
+  double CasingCost(const LatinWords& latin, const Casing& casing) const;
+  // `s` again, read by the member of its group (the readings with the same
+  // letters, case aside) whose chain and casing over the whole analysed text
+  // cost least.
+  Scored RegroupByWholeCasing(const Scored& s) const;
   // The casing of (the start of) a base read through a permutation.
   Casing PermCasing(const Base& base, std::uint32_t perm) const;
   // The same, through the memo of the base being scored (`present`: its high

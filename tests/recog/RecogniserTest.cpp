@@ -355,6 +355,24 @@ TEST(Recogniser, WordsInMixedCaseCountFarIntoTheText) {
   EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
 }
 
+TEST(Recogniser, LettersCasedFarIntoTheTextChooseAmongChainsThatReadAlike) {
+  // Mac Cyrillic in small letters, converted by a standard converter as if
+  // it were Windows-1251 into ISO 8859-5. Its я, Windows-1251's Я, come only
+  // after the first lines: the chain without the Mac reading reads every
+  // letter alike, case aside, but writes "пользователЯ".
+  const std::string text =
+      "при проверке подписи ключ был отозван или просрочен, поэтому доверие к нему не может быть полным; "
+      "повторите проверку позже, когда сервер ключей ответит, и сравните отпечатки вручную, "
+      "прежде чем подписывать чужой ключ своим. в списке остались идентификаторы пользователя, время "
+      "обновления которых истекло из-за отсутствия самоподписи.";
+  std::string garbled = InCode(text, 'E');
+  const auto& winToIso = kvrecog::StandardTable('A', 'D');
+  for (char& ch : garbled) ch = static_cast<char>(winToIso[static_cast<std::uint8_t>(ch)]);
+  const kvrecog::Result r = Shared().Recognise(garbled);
+  ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+  EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
