@@ -80,10 +80,25 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
       for (std::uint8_t& x : table_) x = t[x];
     }
   }
+  // A chain that ends by reading its bytes in a code page reads them with
+  // that page's characters, those Windows-1251 lacks included (the frames
+  // of a table drawn in DOS 866).
+  for (int b = 0; b < 256; ++b) resultChar_[static_cast<std::size_t>(b)] = PageChar(page_, static_cast<std::uint8_t>(b));
+  if (!steps_.empty()) {
+    const Step& last = steps_.back();
+    if ((last.kind == StepKind::Table || last.kind == StepKind::Standard) && last.to == 'A') {
+      const std::uint8_t* t = StepTable(last);
+      for (int b = 0x80; b < 256; ++b) {
+        const char32_t c = PageChar(last.from, static_cast<std::uint8_t>(b));
+        if (c != 0 && PageByte('A', c) < 0) resultChar_[t[b]] = c;
+      }
+    }
+  }
   for (int b = 0; b < 256; ++b) {
     const auto x = static_cast<std::uint8_t>(b);
-    const char32_t c = PageChar(page_, x);
-    toTarget_[x] = target == kToUtf8 ? -1 : (target == page_ ? b : PageByte(target, c));
+    const char32_t c = resultChar_[x];
+    const bool ownByte = target == page_ && c == PageChar(page_, x);
+    toTarget_[x] = target == kToUtf8 ? -1 : (ownByte ? b : PageByte(target, c));
     std::string utf8;
     AppendUtf8(utf8, c);
     utf8Length_[x] = static_cast<std::uint8_t>(utf8.size());
@@ -211,7 +226,7 @@ bool ChainStream::Put(char32_t c, std::uint32_t item, std::string& out) {
 bool ChainStream::WriteItems(const std::vector<std::uint32_t>& items, std::string& out) {
   for (const std::uint32_t item : items) {
     const std::uint32_t kind = item & kKindMask;
-    const char32_t c = kind == kByteItem ? PageChar(page_, static_cast<std::uint8_t>(item)) : (item & ~kKindMask);
+    const char32_t c = kind == kByteItem ? resultChar_[item] : (item & ~kKindMask);
     const bool first = atStart_;
     atStart_ = false;
     if (target_ == kToUtf8) {
@@ -267,7 +282,7 @@ bool ChainStream::WriteBytesFast(std::string_view block, std::string& out) {
       const std::string_view before = block.substr(0, i);
       const auto newlines = static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
       const std::size_t lineStart = before.rfind('\n');
-      failure_.character = PageChar(page_, x);
+      failure_.character = resultChar_[x];
       failure_.line = line_ + newlines;
       failure_.column = lineStart == std::string_view::npos ? column_ + i : i - lineStart;
       out.resize(start + i);

@@ -33,7 +33,9 @@ struct Unmappable {
 //   bytes of the input, deeper in a chain of UTF-8 layers the characters they
 //   stood for;
 // - the result's bytes are read in the code page the chain ends in (Windows-1251
-//   for the recogniser's chains, whose 0x98 stands for U+0098).
+//   for the recogniser's chains, whose 0x98 stands for U+0098), but a chain
+//   that ends by reading bytes in another code page ("dos—>win") keeps that
+//   page's characters that Windows-1251 lacks (a DOS table's frames, "┌──┐").
 // A chain that is only a reading of UTF-8 gives back the input bytes with UTF-8
 // output. With a code page as the target, a leading byte-order mark is dropped;
 // a character the page lacks stops the conversion, or with `lossy` becomes '?'.
@@ -84,6 +86,7 @@ class ChainStream {
   bool atStart_ = true;       // nothing written yet (a byte-order mark may be dropped)
   bool trackPosition_;        // line and column are counted for Failure()
   std::array<std::uint8_t, 256> table_{};  // tables only: input byte to result byte
+  std::array<char32_t, 256> resultChar_{};  // the character a result byte reads as
   std::array<int, 256> toTarget_{};        // result byte to target byte, -1 none (code page target)
   std::array<std::array<char, 4>, 256> utf8Of_{};  // result byte as UTF-8 (UTF-8 target)
   std::array<std::uint8_t, 256> utf8Length_{};

@@ -4,12 +4,14 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <queue>
 
 #include "FrequentWords.h"
 #include "LetterModel.h"
 #include "TextRules.h"
+#include "Unicode.h"
 #include "Utf8.h"
 
 namespace kvrecog {
@@ -47,6 +49,10 @@ constexpr std::size_t kShortText = 12;
 constexpr std::uint8_t kKeptToken = 2;
 // The end of a list of a group's members.
 constexpr std::uint32_t kNoMember = 0xFFFFFFFF;
+// What each run of frames set aside costs a reading, about what a letter
+// costs in Russian text: without it a text of frames alone would read as
+// well as any.
+constexpr double kFrameRunCost = 3.0;
 
 }  // namespace
 
@@ -186,7 +192,12 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   std::size_t k = 0;
   for (std::size_t i = 0; i < size;) {
     if (k < base.kept.size() && base.kept[k].at == i) {
-      tokens_.push_back(kKeptToken);
+      // The frames of a table set aside space the words apart as spaces do.
+      if (base.framesOf == 0) {
+        tokens_.push_back(kKeptToken);
+      } else if (tokens_.back() != kSpace) {
+        tokens_.push_back(kSpace);
+      }
       ++k;
       ++i;
       continue;
@@ -298,6 +309,11 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     return true;
   };
   for (std::size_t p = 0; p < tried; ++p) {
+    // Frames set aside are those of one code page: only its own readings see them.
+    if (base.framesOf != 0 && !(set.lengths[p] == 1 && set.chains[p][0].from == base.framesOf &&
+                                set.chains[p][0].to == 'A')) {
+      continue;
+    }
     const std::uint32_t h = hashes[p];
     const std::uint32_t tag = h & 0xFFFF0000u;
     std::size_t s = h & (slots - 1);
@@ -623,6 +639,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     b.conversions = conversions;
     b.penalty = 0.0;
     b.layerSequences = 0;
+    b.framesOf = 0;
     return b;
   };
   // What a decoded reading costs for the characters it could not write in Windows-1251.
@@ -643,6 +660,22 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // not make UTF-8 an 8-bit code page; they are kept as they are.
   const bool utf8 = strictUtf8 || (utf8Counts.multibyte >= 2 && utf8Counts.multibyte >= 4 * utf8Counts.invalid);
   bool utf8Western = false;
+  // A text drawn with frames in DOS 866 or KOI8-R ("╔═══╗"): its reading in
+  // that page is also scored with the frames set aside, as spaces, since a
+  // line of frames holds more of them than the text holds letters.
+  for (const char page : {'C', 'B'}) {
+    if (utf8 || !HasFramesOf(bytes, page)) continue;
+    Base& b = addBase({}, 0);
+    b.framesOf = page;
+    b.bytes.assign(bytes);
+    for (std::size_t i = 0; i < b.bytes.size(); ++i) {
+      const char32_t c = CodePageChar(page, static_cast<std::uint8_t>(b.bytes[i]));
+      if (!IsLayoutChar(c)) continue;
+      if (b.kept.empty() || b.kept.back().at + 1 != i || b.kept.back().c != c) b.penalty += kFrameRunCost;
+      b.kept.push_back({static_cast<std::uint32_t>(i), c});
+      b.bytes[i] = '?';
+    }
+  }
   if (utf8) {
     utf8Western = IsWesternEuropeanText(decoded_[0]);
     // 8-bit text rarely forms valid UTF-8: each sequence is a coincidence.
@@ -1012,7 +1045,19 @@ Result Recogniser::Recognise(std::string_view bytes) {
   }
   for (std::size_t i = 0; i < ranked.size() && result.candidates.size() < kMaxCandidates; ++i) {
     Candidate& c = ranked[i].c;
-    c.text = c.chain.empty() ? std::string(bytes) : Win1251ToText(c.output, bases_[ranked[i].s->base].kept);
+    if (c.chain.empty()) {
+      c.text = std::string(bytes);
+    } else {
+      std::vector<KeptChar> kept = bases_[ranked[i].s->base].kept;
+      KeepReadingChars(c.chain, c.output, kept);
+      c.text = Win1251ToText(c.output, kept);
+    }
+    // Readings that set aside the same frames ("dos—>win" of the bytes and of
+    // the text with its frames set aside, or "dos=>win") are one.
+    if (std::any_of(result.candidates.begin(), result.candidates.end(),
+                    [&](const Candidate& o) { return o.output == c.output && o.text == c.text; })) {
+      continue;
+    }
     result.candidates.push_back(std::move(c));
   }
   result.utf8Input = utf8;
@@ -1039,6 +1084,34 @@ std::string ChainText(const Chain& chain) {
   std::string out;
   for (const Step& s : chain) out += StepText(s) + "  ";
   return out;
+}
+
+namespace {
+
+}  // namespace
+
+void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar>& kept) {
+  if (chain.empty()) return;
+  const Step& last = chain.back();
+  if ((last.kind != StepKind::Table && last.kind != StepKind::Standard) || last.to != 'A') return;
+  const std::uint8_t* t = StepTable(last);
+  std::array<std::uint8_t, 256> before{};
+  for (int b = 0; b < 256; ++b) before[t[b]] = static_cast<std::uint8_t>(b);
+  std::vector<KeptChar> read;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(out[i]);
+    if (b < 0x80) continue;
+    const char32_t c = CodePageChar(last.from, before[b]);
+    if (c == 0 || EncFun::UnicodeToWin1251(c) >= 0) continue;
+    read.push_back({static_cast<std::uint32_t>(i), c});
+    out[i] = '?';
+  }
+  if (read.empty()) return;
+  std::vector<KeptChar> merged;
+  merged.reserve(kept.size() + read.size());
+  std::merge(kept.begin(), kept.end(), read.begin(), read.end(), std::back_inserter(merged),
+             [](const KeptChar& a, const KeptChar& b) { return a.at < b.at; });
+  kept = std::move(merged);
 }
 
 namespace {
@@ -1076,6 +1149,7 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
       }
     }
   }
+  KeepReadingChars(chain, out, kept);
   return true;
 }
 

@@ -142,6 +142,10 @@ class Recogniser {
     int conversions = 0;
     double penalty = 0.0;  // what the reading itself costs, besides its conversions
     std::size_t layerSequences = 0;  // multibyte sequences of the UTF-8 layer undone last
+    // The bytes themselves with the frames of a table drawn in this code page
+    // set aside in `kept` ('?' in their place), read only by the readings of
+    // that page; 0: none.
+    char framesOf = 0;
   };
   struct Scored {
     double letterScore;
@@ -246,6 +250,12 @@ class Recogniser {
 // when it ends in a code page other than win).
 std::string ChainText(const Chain& chain);
 std::string StepText(const Step& step);
+
+// A chain that ends by reading bytes in a code page ("dos—>win") reads them
+// with that page's own characters: those Windows-1251 lacks (the frames of a
+// table drawn in DOS 866, "┌──┐"; Mac Cyrillic's "≤") are kept beside `out`,
+// which holds '?' in their place. `kept` is sorted by position and stays so.
+void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar>& kept);
 
 // Applies a chain to bytes step by step, the plain way, into Windows-1251
 // ('?' for a character it lacks). The last UTF-8 step keeps going over bytes

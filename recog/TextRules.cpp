@@ -1,6 +1,7 @@
 #include "TextRules.h"
 
 #include <algorithm>
+#include "Utf8.h"
 
 namespace kvrecog {
 
@@ -447,6 +448,17 @@ bool IsBulgarian1251(std::string_view bytes) {
   // their vowels are mostly consonants: Bulgarian has two vowels in five letters.
   return words > 0 && clean * 10 >= words * 9 && capitals * 2 <= words && marked > 0 && marked * 40 >= words &&
          vowels * 10 >= letterCount * 3;
+}
+
+bool HasFramesOf(std::string_view bytes, char code) {
+  const std::size_t n = std::min(bytes.size(), kMaxAnalysed);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  constexpr std::size_t kRun = 5;
+  for (std::size_t i = 0, run = 0; i < n; ++i) {
+    run = i > 0 && p[i] == p[i - 1] ? run + 1 : 1;
+    if (run == kRun && p[i] >= 0x80 && IsLayoutChar(CodePageChar(code, p[i]))) return true;
+  }
+  return false;
 }
 
 }  // namespace kvrecog

@@ -20,6 +20,15 @@ inline constexpr std::size_t kMaxAnalysed = 16384;
 // Bytes whose casing decides between readings that differ only in case.
 inline constexpr std::size_t kCasingScan = 256;
 
+// Box drawing and block elements ("┌──┐", "░▒▓"): the layout of a table
+// or a frame, which a text's letters say nothing of.
+constexpr bool IsLayoutChar(char32_t c) { return c >= 0x2500 && c <= 0x259F; }
+
+// Whether `bytes` hold the frames of a table drawn in code page `code`: a
+// run of one layout character of that page five or more long ("═════"), as
+// no letter of a word runs.
+bool HasFramesOf(std::string_view bytes, char code);
+
 // Letters: ASCII, Russian in Windows-1251 (а..я, ё and their capitals), and
 // the capitals of Windows-1251's Cyrillic letters.
 bool IsAsciiLetter(std::uint8_t b);

@@ -97,7 +97,7 @@ ln "$fx/koi8r.txt" "$fx/sub/koi8r-link.txt"
 cases=$(cat <<'EOF'
 detect-all	detect in/koi8r.txt in/cp866.txt in/iso8859-5.txt in/maccyrillic.txt in/readable-1251.txt in/readable-utf8.txt in/utf8-mojibake.txt in/sub/two-steps.txt in/ascii.txt in/empty.txt
 detect-json	detect --json in/koi8r.txt in/cp866.txt in/iso8859-5.txt in/maccyrillic.txt in/sub/two-steps.txt in/utf8-mojibake.txt in/sub/noise.txt
-detect-samples	detect --json in/dos866-report.txt in/iso8859-5-book.txt in/koi8r-letter.txt in/mac-cyrillic-conference.txt in/two-conversions-recipe.txt
+detect-samples	detect --json in/dos866-price-list.txt in/dos866-report.txt in/iso8859-5-book.txt in/koi8r-letter.txt in/mac-cyrillic-conference.txt in/two-conversions-recipe.txt
 detect-stdin	detect --json - < in/cp866.txt
 detect-classic-options	detect --json --grade 0 --depth 2 --no-limit in/sub/two-steps.txt
 decode-koi8r	decode in/koi8r.txt
@@ -107,7 +107,7 @@ decode-mac	decode in/maccyrillic.txt
 decode-two-steps	decode in/sub/two-steps.txt
 decode-mojibake	decode in/utf8-mojibake.txt
 decode-readable	decode in/readable-utf8.txt
-decode-samples	decode in/dos866-report.txt in/iso8859-5-book.txt in/koi8r-letter.txt in/mac-cyrillic-conference.txt in/two-conversions-recipe.txt
+decode-samples	decode in/dos866-price-list.txt in/dos866-report.txt in/iso8859-5-book.txt in/koi8r-letter.txt in/mac-cyrillic-conference.txt in/two-conversions-recipe.txt
 decode-crlf	decode in/sub/crlf-koi8r.txt in/crlf-ascii.txt
 decode-stdin	decode < in/koi8r.txt
 decode-classic	decode --method classic in/sub/two-steps.txt

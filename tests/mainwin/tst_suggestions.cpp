@@ -21,6 +21,7 @@
 #include "WindowTestKit.h"
 #include "OptionsPanel.h"
 #include "SuggestionBar.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -73,6 +74,24 @@ class TestSuggestions : public TWindowTestBase {
     // The editor's undo brings back the detection run's result.
     Form().Editor->undo();
     QCOMPARE(Text(), detected);
+  }
+
+  void tableDrawnInDosKeepsItsFrames() {
+    // Frames that Windows-1251 lacks come into the editor as characters.
+    const QString table = QStringLiteral(
+        "╔════════════════════════╗\n║ Отчёт о продажах за год ║\n╟────────────┬───────────╢\n"
+        "║ Январь     │   12 500  ║\n╚════════════╧═══════════╝\n");
+    const QString name = FDir.filePath(QStringLiteral("table.txt"));
+    const std::u32string chars = table.toStdU32String();
+    std::string dos;
+    QCOMPARE(kvrecog::EncodeCodePage(std::vector<char32_t>(chars.begin(), chars.end()), 'C', dos), 0);
+    WriteAll(name, QByteArray::fromStdString(dos));
+    FDialogs->OpenName = name;
+    Form().Load1Click();
+    QVERIFY(Bar().isVisible());
+    QCOMPARE(Bar().ChainLabel->text(), QStringLiteral("dos—>win"));
+    QTest::mouseClick(Bar().ApplyBtn, Qt::LeftButton);
+    QCOMPARE(Text(), table);
   }
 
   void otherReadings() {

@@ -22,6 +22,8 @@ using kvrecog::StepKind;
 const std::string kRussian =
     "Осенью мы переехали в старый дом на окраине города. Рядом была школа, небольшой парк и булочная.\n"
     "Зимой дом было трудно протопить, но весной, когда зацвела сирень, мы поняли всё.\n";
+// A table drawn with frames, as DOS 866 and KOI8-R have them and Windows-1251 lacks.
+const std::string kTable = "┌───────┬─────┐\n│ Итого │ 125 │\n└───────┴─────┘\n" + kRussian;
 // Characters that Windows-1251 lacks, and a Russian line among them.
 const std::string kMixed = "\xEF\xBB\xBF" "Café «Au lait» ≈ 25 °C ✓ 😊 Łódź, Straße\n" + kRussian;
 
@@ -86,6 +88,9 @@ std::vector<Case> LosslessCases() {
       {"unfinished character in a layer", ReadAs("Да\xD0", 'A'), {Layer('A'), kUtf8}, "Да" + ReadAs("\xD0", 'A')},
       {"cut file", cut, {kUtf8}, cut},
       {"UTF-8 then a table", ReadAs(Encode(kRussian, 'B'), 'A') + "😊", {kUtf8, Standard('B', 'A')}, kRussian + "😊"},
+      // The last reading keeps its code page's frames.
+      {"frames of DOS 866", Encode(kTable, 'C'), {Table('C', 'A')}, kTable},
+      {"frames of KOI8-R, standard table", Encode(kTable, 'B'), {Standard('B', 'A')}, kTable},
   };
 }
 
@@ -138,6 +143,7 @@ TEST(ChainStream, GivesTheRecognisersResultText) {
   kvrecog::Recogniser recogniser("");
   const std::string inputs[] = {
       Encode(kRussian, 'B'),
+      Encode(kTable, 'C'),
       ReadAs(Encode(kRussian, 'B'), 'A'),
       ReadAs(kMixed, 'A'),
       ReadAs(ReadAs(kRussian, 'C'), 'A'),
@@ -170,6 +176,7 @@ TEST(ChainStream, NamesTheFirstCharacterTheTargetLacks) {
       {"byte that is not UTF-8", "ab\ncd\xFF", {kUtf8}, 'C', 0, 0xFF, 2, 3},
       {"table chain", Encode("один\nдва №", 'A'), {}, 'B', U'№', 0, 2, 5},
       {"after a layer", ReadAs("x\n😊", 'A'), {Layer('A'), kUtf8}, 'D', U'😊', 0, 2, 1},
+      {"a frame of the last reading", Encode("итог\n └─┘", 'C'), {Table('C', 'A')}, 'A', U'└', 0, 2, 2},
   };
   std::mt19937 gen(3);
   for (const Failing& c : cases) {

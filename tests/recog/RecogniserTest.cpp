@@ -373,6 +373,35 @@ TEST(Recogniser, LettersCasedFarIntoTheTextChooseAmongChainsThatReadAlike) {
   EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
 }
 
+TEST(Recogniser, TablesDrawnWithFramesComeBackWithThem) {
+  // Lines of frames hold more signs than the text holds letters: read as
+  // anything but DOS 866 (or KOI8-R) they make words of their own.
+  const std::string table =
+      "╔══════════════════════════╗\n║ Отчёт о продажах за год  ║\n╠════════════╤═════════════╣\n"
+      "║ Месяц      │ Сумма, руб. ║\n╟────────────┼─────────────╢\n║ Январь     │    12 500   ║\n"
+      "║ Февраль    │     9 300   ║\n╚════════════╧═════════════╝\n";
+  const std::string menu = "░░░░░░░░░░░░░░░░░░\n░ Главное меню   ░\n░ 1. Открыть     ░\n░░░░░░░░░░░░░░░░░░\n";
+  const std::string letter =
+      "Уважаемые коллеги! Направляем вам сводную таблицу результатов за первый квартал.\n"
+      "┌────────────┬─────────┐\n│ Отдел      │ Итого   │\n├────────────┼─────────┤\n"
+      "│ Продажи    │ 125 000 │\n└────────────┴─────────┘\nС уважением, бухгалтерия.\n";
+  for (const std::string* text : {&table, &menu, &letter}) {
+    for (const char code : {'C', 'B'}) {
+      const std::string input = InCode(*text, code);
+      const kvrecog::Result r = Shared().Recognise(input);
+      ASSERT_EQ(r.verdict, Verdict::Apply) << code << ": " << Describe(r);
+      EXPECT_EQ(r.candidates.front().text, *text) << code;
+      for (const auto& c : r.candidates) {
+        std::string out, written;
+        ASSERT_TRUE(kvrecog::ApplyChain(input, c.chain, out));
+        EXPECT_EQ(out, c.output) << kvrecog::ChainText(c.chain);
+        ASSERT_TRUE(kvrecog::ApplyChainText(input, c.chain, written));
+        EXPECT_EQ(written, c.text) << kvrecog::ChainText(c.chain);
+      }
+    }
+  }
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
