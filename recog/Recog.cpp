@@ -615,6 +615,19 @@ Result Recogniser::Recognise(std::string_view bytes) {
   ++wordGeneration_;
   wordsUsed_ = 0;
   memoWords_.clear();
+  // UTF-16 is Unicode already, in no code page of the five: read as one, its
+  // byte-order mark and halves of characters would be changed.
+  if (LooksLikeUtf16(bytes)) {
+    Candidate same;
+    same.output.assign(bytes);
+    same.text.assign(bytes);
+    result.candidates.push_back(std::move(same));
+    result.verdict = Verdict::NoConfidentConversion;
+    result.reason = "UTF-16 text, which no single-byte code page reads";
+    result.margin = std::numeric_limits<double>::infinity();
+    return result;
+  }
+
   const bool anyHigh = std::any_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
   if (!anyHigh) {
     Candidate same;

@@ -134,6 +134,21 @@ Utf8Counts DecodeUtf8Lenient(std::string_view bytes, std::vector<char32_t>& out)
   return counts;
 }
 
+bool LooksLikeUtf16(std::string_view bytes) {
+  const std::size_t pairs = std::min<std::size_t>(bytes.size(), 4096) / 2;
+  if (pairs < 2) return false;
+  std::size_t high[2] = {0, 0};
+  for (std::size_t i = 0; i < 2 * pairs; ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (b == 0x00 || b == 0x04) ++high[i & 1];
+  }
+  // Little-endian puts the high byte second, big-endian first.
+  for (int p = 0; p < 2; ++p) {
+    if (4 * high[p] >= 3 * pairs && 4 * high[1 - p] < pairs) return true;
+  }
+  return false;
+}
+
 bool IsUtf8WithNonAscii(std::string_view bytes) {
   bool high = false;
   for (char ch : bytes) {

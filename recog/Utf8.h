@@ -29,6 +29,11 @@ struct Utf8Counts {
 // malformed sequence as an escaped byte. Never fails; returns what it met.
 Utf8Counts DecodeUtf8Lenient(std::string_view bytes, std::vector<char32_t>& out);
 
+// Whether `bytes` look like UTF-16 (as Windows Notepad saves "Unicode"): in
+// most pairs of bytes, the one of the same parity is 0x00 or 0x04, the high
+// byte of Latin and Cyrillic characters, which 8-bit text never holds.
+bool LooksLikeUtf16(std::string_view bytes);
+
 // True when `bytes` is strict UTF-8 holding at least one character past ASCII.
 bool IsUtf8WithNonAscii(std::string_view bytes);
 

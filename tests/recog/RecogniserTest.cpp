@@ -135,6 +135,10 @@ const KeepCase kKeep[] = {
     {"German in UTF-8", "4dc3bc6c6c657220756e64206469652053747261c39f65", Verdict::AlreadyReadable},
     {"English", "48656c6c6f2c20776f726c64", Verdict::AlreadyReadable},
     {"empty", "", Verdict::AlreadyReadable},
+    // "Привет, мир!" as Notepad saves "Unicode": read as a code page, its
+    // byte-order mark became "пю".
+    {"UTF-16LE with its byte-order mark", "fffe1f04400438043204350442042c0020003c043804400421000d000a00", Verdict::NoConfidentConversion},
+    {"UTF-16BE", "041f04400438043204350442002c0020043c043804400021000d000a", Verdict::NoConfidentConversion},
 };
 
 class Keep : public ::testing::TestWithParam<KeepCase> {};
