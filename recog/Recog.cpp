@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <queue>
 
 #include "FrequentWords.h"
@@ -123,6 +124,15 @@ class TStepImage {
 }  // namespace
 
 namespace {
+
+// What reading a base with `baseConversions` through permutation `perm` costs for its chain.
+inline double ChainPenaltyOf(const RecogSettings& settings, const PermutationSet& set, int baseConversions,
+                             std::size_t perm) {
+  const int conversions = baseConversions + set.lengths[perm];
+  // Reading a text in the code page it was written in is the commonest fix of all.
+  const bool reading = conversions == 1 && set.lengths[perm] == 1 && set.chains[perm][0].to == 'A';
+  return reading ? settings.readingPenalty : settings.conversionPenalty * conversions;
+}
 
 // Adds R rows of the symbol table (one byte present each, read R at a time
 // to pass over the permutations fewer times) to every permutation's hash
@@ -263,7 +273,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   auto casingOf = [&](std::uint32_t p) { return MemoCasing(base, p, present.data(), presentCount); };
   unique_.clear();
   // What a permutation's chain and casing cost, the same for all of a group.
-  auto chainPenalty = [&](std::size_t p) { return ChainPenalty(base, static_cast<std::uint32_t>(p)); };
+  auto chainPenalty = [&](std::size_t p) { return ChainPenaltyOf(settings_, set, base.conversions, p); };
   const LatinWords latin = LatinWordsOf(base.bytes);
   auto casingCost = [&](const Casing& c) { return CasingCost(latin, c); };
   // Members of a group after its first are linked in order, and the best of
@@ -273,7 +283,13 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
   float mendedCost = 0.0f;
   int standingFaults = -1;
-  const std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
+  std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
+  // Frames set aside are those of one code page: only its own readings, of
+  // one step (the first permutations), see them.
+  if (base.framesOf != 0) {
+    tried = 1;
+    while (tried < n && set.lengths[tried] <= 1) ++tried;
+  }
   // Each permutation's hash of the symbols of the bytes present (FNV-1a)
   // and their log-probability by letter frequencies alone, which narrows
   // the readings when there are too many to score in full: over the rows of
@@ -309,7 +325,6 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     return true;
   };
   for (std::size_t p = 0; p < tried; ++p) {
-    // Frames set aside are those of one code page: only its own readings see them.
     if (base.framesOf != 0 && !(set.lengths[p] == 1 && set.chains[p][0].from == base.framesOf &&
                                 set.chains[p][0].to == 'A')) {
       continue;
@@ -417,11 +432,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
 }
 
 double Recogniser::ChainPenalty(const Base& base, std::uint32_t perm) const {
-  const PermutationSet& set = Permutations();
-  const int conversions = base.conversions + set.lengths[perm];
-  // Reading a text in the code page it was written in is the commonest fix of all.
-  const bool reading = conversions == 1 && set.lengths[perm] == 1 && set.chains[perm][0].to == 'A';
-  return reading ? settings_.readingPenalty : settings_.conversionPenalty * conversions;
+  return ChainPenaltyOf(settings_, Permutations(), base.conversions, perm);
 }
 
 double Recogniser::CasingCost(const LatinWords& latin, const Casing& c) const {
@@ -800,7 +811,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
     // A group's member was chosen by the casing of the first lines: where
     // words in mixed case come later ("пользователЯ" far into a Mac Cyrillic
     // text), another member of the group may read them right.
-    if (c.casingFaults > pool_[i].paid.faults && &pool_[i] != standing) {
+    // Only a reading that mending them could put first is worth the search.
+    const int late = c.casingFaults - pool_[i].paid.faults;
+    double leader = c.score;
+    for (const Ranked& r : ranked) leader = std::max(leader, r.c.score);
+    if (late > 0 && &pool_[i] != standing && c.score + settings_.casingPenalty * late >= leader) {
       const Scored regrouped = RegroupByWholeCasing(pool_[i]);
       if (regrouped.perm != pool_[i].perm) {
         pool_[i] = regrouped;
@@ -1107,16 +1122,25 @@ void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar
   if (chain.empty()) return;
   const Step& last = chain.back();
   if ((last.kind != StepKind::Table && last.kind != StepKind::Standard) || last.to != 'A') return;
-  const std::uint8_t* t = StepTable(last);
-  std::array<std::uint8_t, 256> before{};
-  for (int b = 0; b < 256; ++b) before[t[b]] = static_cast<std::uint8_t>(b);
+  // By the step's kind and page, made on first need: the character each
+  // result byte stands for where Windows-1251 lacks it, else 0.
+  using Lacking = std::array<char32_t, 128>;
+  static std::array<Lacking, 10> lacking{};
+  static std::array<std::once_flag, 10> made;
+  const std::size_t slot = (last.kind == StepKind::Table ? 0 : 5) + static_cast<std::size_t>(last.from - 'A');
+  std::call_once(made[slot], [&] {
+    const std::uint8_t* t = StepTable(last);
+    for (int b = 0x80; b < 256; ++b) {
+      const char32_t c = CodePageChar(last.from, static_cast<std::uint8_t>(b));
+      if (c != 0 && EncFun::UnicodeToWin1251(c) < 0) lacking[slot][t[b] - 0x80u] = c;
+    }
+  });
+  const Lacking& of = lacking[slot];
   std::vector<KeptChar> read;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(out[i]);
-    if (b < 0x80) continue;
-    const char32_t c = CodePageChar(last.from, before[b]);
-    if (c == 0 || EncFun::UnicodeToWin1251(c) >= 0) continue;
-    read.push_back({static_cast<std::uint32_t>(i), c});
+    if (b < 0x80 || of[b - 0x80u] == 0) continue;
+    read.push_back({static_cast<std::uint32_t>(i), of[b - 0x80u]});
     out[i] = '?';
   }
   if (read.empty()) return;
