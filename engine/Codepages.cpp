@@ -69,24 +69,26 @@ const std::uint8_t EncAlphabets[kCodeCount][129] = {
         0x00},
 };
 
-namespace {
-
-// Tables are built on first use of a pair and live until the program ends.
-// The diagonal stays empty: from == to never needs a table.
-std::array<std::array<std::unique_ptr<std::uint8_t[]>, kCodeCount>, kCodeCount> gTableCache;
-
-}  // namespace
-
 const std::uint8_t* RecodeTable(TEncCode from, TEncCode to) {
-  auto& slot = gTableCache[static_cast<std::size_t>(CodeIndex(from))][static_cast<std::size_t>(CodeIndex(to))];
-  if (slot) return slot.get();
-  auto table = std::make_unique<std::uint8_t[]>(256);
-  for (int i = 0; i < 128; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-  const std::uint8_t* a = EncAlphabets[CodeIndex(from)];
-  const std::uint8_t* b = EncAlphabets[CodeIndex(to)];
-  for (int k = 0; a[k] != 0; ++k) table[a[k]] = b[k];
-  slot = std::move(table);
-  return slot.get();
+  // Every pair's table, made once, on first use, by whichever thread comes
+  // first (the batch decodes files side by side); the diagonal is the
+  // identity, which no caller needs.
+  using Table = std::array<std::uint8_t, 256>;
+  static const std::array<std::array<Table, kCodeCount>, kCodeCount> tables = [] {
+    std::array<std::array<Table, kCodeCount>, kCodeCount> all{};
+    for (int f = 0; f < kCodeCount; ++f) {
+      for (int t = 0; t < kCodeCount; ++t) {
+        Table& table = all[static_cast<std::size_t>(f)][static_cast<std::size_t>(t)];
+        for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        if (f == t) continue;
+        const std::uint8_t* a = EncAlphabets[f];
+        const std::uint8_t* b = EncAlphabets[t];
+        for (int k = 0; a[k] != 0; ++k) table[a[k]] = b[k];
+      }
+    }
+    return all;
+  }();
+  return tables[static_cast<std::size_t>(CodeIndex(from))][static_cast<std::size_t>(CodeIndex(to))].data();
 }
 
 void RecodeBuf(const std::uint8_t* src, std::uint8_t* dst, TEncCode from, TEncCode to) {
