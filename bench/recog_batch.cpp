@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
       if (name == "penalty") settings.conversionPenalty = value;
       if (name == "bonus") settings.dictionaryBonus = value;
       if (name == "reading") settings.readingPenalty = value;
+      if (name == "own") settings.ownTablePenalty = value;
       if (name == "missing") settings.missingPenalty = value;
       if (name == "average") settings.minLetterAverage = value;
       if (name == "dictionary") settings.minDictionary = value;

@@ -20,7 +20,10 @@ targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
 preset=${KV_FUZZ_PRESET:-fuzz}
-export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
+# ccache speeds up a rebuild where it is installed; the build needs none.
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER+set}" ] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 work=build/fuzz-work

@@ -125,6 +125,9 @@ class TStepImage {
 
 namespace {
 
+// Permutations of one step come first: the identity, then fewer than this many.
+constexpr std::size_t kOneStepPerms = 64;
+
 // What reading a base with `baseConversions` through permutation `perm` costs for its chain.
 inline double ChainPenaltyOf(const RecogSettings& settings, const PermutationSet& set, int baseConversions,
                              std::size_t perm) {
@@ -273,7 +276,24 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   auto casingOf = [&](std::uint32_t p) { return MemoCasing(base, p, present.data(), presentCount); };
   unique_.clear();
   // What a permutation's chain and casing cost, the same for all of a group.
-  auto chainPenalty = [&](std::size_t p) { return ChainPenaltyOf(settings_, set, base.conversions, p); };
+  // Ordinary converters read with the standard tables: a reading by one
+  // step of the program's own table that reads some byte present as another
+  // character than the standard one does (ISO 8859-5's "№" as "Ё") is a
+  // little less likely than the standard reading.
+  std::array<bool, kOneStepPerms> ownOtherwise{};
+  for (std::size_t p = 1; p < std::min(kOneStepPerms, n) && set.lengths[p] == 1; ++p) {
+    const Step& step = set.chains[p][0];
+    if (step.kind != StepKind::Table) continue;
+    const std::uint8_t* own = StepTable(step);
+    const auto& standard = StandardTable(step.from, step.to);
+    for (std::size_t j = 0; j < presentCount && !ownOtherwise[p]; ++j) {
+      ownOtherwise[p] = own[0x80u + present[j]] != standard[0x80u + present[j]];
+    }
+  }
+  auto chainPenalty = [&](std::size_t p) {
+    return ChainPenaltyOf(settings_, set, base.conversions, p) +
+           (p < kOneStepPerms && ownOtherwise[p] ? settings_.ownTablePenalty : 0.0);
+  };
   const LatinWords latin = LatinWordsOf(base.bytes);
   auto casingCost = [&](const Casing& c) { return CasingCost(latin, c); };
   // Members of a group after its first are linked in order, and the best of

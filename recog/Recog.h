@@ -82,6 +82,7 @@ struct Result {
 struct RecogSettings {
   double conversionPenalty = 5.0;  // per conversion
   double readingPenalty = 2.0;     // instead, for a text simply read in another code page (x->win)
+  double ownTablePenalty = 1.0;    // besides, for one step of the program's own table where it differs from the standard one
   double dictionaryBonus = 2.0;    // per letter in a dictionary word
   double frequentBonus = 1.0;      // besides, per letter in one of the most frequent words (IsFrequentWord)
   double missingPenalty = 20.0;    // per control, private or replacement character that UTF-8 decoding met
