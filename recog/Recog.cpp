@@ -1101,9 +1101,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
       c.text = Win1251ToText(c.output, kept);
     }
     // Readings that set aside the same frames ("dos—>win" of the bytes and of
-    // the text with its frames set aside, or "dos=>win") are one.
+    // the text with its frames set aside, or "dos=>win") are one, and so are
+    // readings apart only in characters that Windows-1251 lacks: the
+    // candidates are told apart by their Windows-1251 text.
     if (std::any_of(result.candidates.begin(), result.candidates.end(),
-                    [&](const Candidate& o) { return o.output == c.output && o.text == c.text; })) {
+                    [&](const Candidate& o) { return o.output == c.output; })) {
       continue;
     }
     result.candidates.push_back(std::move(c));

@@ -406,6 +406,17 @@ TEST(Recogniser, TablesDrawnWithFramesComeBackWithThem) {
   }
 }
 
+TEST(Recogniser, AReadingGivesTheCharactersOfItsCodePage) {
+  // The program's own ISO 8859-5 table reads "№" as "Ё", and the letter
+  // model likes a letter before figures better than a sign it has hardly
+  // seen; the standard table reads the sign as it is.
+  for (const std::string text : {"Договор №15", "Счёт №7 от 3 мая"}) {
+    const kvrecog::Result r = Shared().Recognise(InCode(text, 'D'));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
+  }
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
