@@ -82,8 +82,14 @@ bool LettersBetter(double aScore, int aConversions, double bScore, int bConversi
 
 }  // namespace
 
+bool Recogniser::UndoesLayerOnly(const Scored& s) const {
+  const Base& b = bases_[s.base];
+  return s.perm == 0 && b.layerSequences >= kMojibakeSequences && b.penalty == 0.0;
+}
+
 void Recogniser::Offer(const Scored& s) {
   if (s.base == standingBase_ && s.perm == 0) standing_ = s;
+  if (UndoesLayerOnly(s)) undone_.push_back(s);
   auto worseFirst = [](const Scored& a, const Scored& b) {
     return LettersBetter(a.letterScore, a.conversions, b.letterScore, b.conversions);
   };
@@ -417,6 +423,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     unique_.resize(limit);
   }
 
+  const bool layerOnly = base.layerSequences >= kMojibakeSequences && base.penalty == 0.0;
   const float* table = model.Table();
   std::array<std::uint8_t, 256> map{};
   map[kSpace] = kSpace;
@@ -429,7 +436,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     // term is a log-probability, at most 0, so the sum only falls: a reading
     // already below the worst of the best can stop being scored.
     const double bestPenalty = chainPenalty(firstMember_[first] == kNoMember ? first : cheapest_[first]);
-    const bool mayStop = pool_.size() >= poolLimit_ && !(baseIndex == standingBase_ && first == 0);
+    const bool mayStop = pool_.size() >= poolLimit_ && !(first == 0 && (baseIndex == standingBase_ || layerOnly));
     const double floor = mayStop ? pool_.front().letterScore : 0.0;
     float sum = 0.0f;
     std::size_t j = 0;
@@ -756,6 +763,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // The best by the letter model, as distinct readings, then re-ranked by the dictionary.
   const std::size_t wanted = static_cast<std::size_t>(std::max(settings_.rerank, 1));
   pool_.clear();
+  undone_.clear();
   poolLimit_ = wanted * 20;
   standingBase_ = utf8 ? 1u : 0u;
   // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
@@ -869,11 +877,19 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // and held nothing implausible: a few words among signs say little to the
   // model, but such a layer is no coincidence.
   const auto UndoesMojibake = [&](const Ranked& r) {
-    const Base& b = bases_[r.s->base];
-    return r.s->perm == 0 && b.layerSequences >= kMojibakeSequences && b.penalty == 0.0 &&
-           !FoldedLetters(r.c.output).empty();
+    return UndoesLayerOnly(*r.s) && !FoldedLetters(r.c.output).empty();
   };
   if (utf8) {
+    // The best of them takes part even when its letters kept it out of the head.
+    const Scored* bestUndone = nullptr;
+    for (const Scored& u : undone_) {
+      if (bestUndone == nullptr || u.letterScore > bestUndone->letterScore) bestUndone = &u;
+    }
+    if (bestUndone != nullptr && std::none_of(ranked.begin(), ranked.end(), [&](const Ranked& r) {
+          return r.s->base == bestUndone->base && r.s->perm == bestUndone->perm;
+        })) {
+      ranked.push_back({materialise(*bestUndone), bestUndone});
+    }
     const auto undone = std::find_if(ranked.begin(), ranked.end(), UndoesMojibake);
     if (undone != ranked.end()) std::rotate(ranked.begin(), undone, undone + 1);
   }

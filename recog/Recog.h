@@ -167,6 +167,8 @@ class Recogniser {
     std::uint32_t generation;
   };
   void ScoreBase(std::size_t baseIndex);
+  // Whether `s` undoes a layer of UTF-8 read as a code page and nothing else.
+  bool UndoesLayerOnly(const Scored& s) const;
   // Keeps `s` if it is among the best poolLimit_ readings so far.
   void Offer(const Scored& s);
   void CheckWords(Candidate& c);
@@ -215,6 +217,10 @@ class Recogniser {
   std::size_t poolLimit_ = 0;
   // The text as it stands, kept even when it is not among the best.
   Scored standing_{};
+  // Readings that undo a layer of UTF-8 read as a code page and nothing
+  // else, kept likewise: such a layer is no coincidence, however unlikely
+  // its letters ("ЖКХ").
+  std::vector<Scored> undone_;
   std::uint32_t standingBase_ = 0;
   std::vector<std::uint8_t> tokens_;
   std::vector<std::uint32_t> keys_;

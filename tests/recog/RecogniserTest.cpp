@@ -417,6 +417,19 @@ TEST(Recogniser, AReadingGivesTheCharactersOfItsCodePage) {
   }
 }
 
+TEST(Recogniser, UndoingUtf8ReadAsACodePageWinsHoweverUnlikelyItsLetters) {
+  // An abbreviation's letters are unlikely to the letter model, and readings
+  // through chains of conversions read likelier ones ("Или"); the layer
+  // itself is no coincidence.
+  for (const std::string text : {"ЖКХ", "№ Третий №"}) {
+    for (const char code : {'A', 'B'}) {
+      const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(text, code));
+      ASSERT_EQ(r.verdict, Verdict::Apply) << code << ": " << Describe(r);
+      EXPECT_EQ(r.candidates.front().text, text) << code;
+    }
+  }
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
