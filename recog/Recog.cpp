@@ -866,7 +866,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // apart by a model that knows signs poorly: the shortest chain among them
   // leads ("» № — нижнего" rather than "» ‚ › нижнего" after three more steps).
   for (std::size_t i = ranked.size(); i-- > 1;) {
-    if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output)) {
+    // Not where the longer chain makes words of one letter of lone signs
+    // where sentences start ("‚ понедельник" as "В понедельник").
+    if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output) &&
+        !(ranked[0].c.conversions == 1 && SignsBecomeOneLetterWordsOnly(ranked[i].c.output, ranked[0].c.output))) {
       std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
                   ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       i = ranked.size();
@@ -914,9 +917,16 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   const Ranked& best = ranked.front();
   const std::string bestLetters = FoldedLetters(best.c.output);
+  // A reading of one step that only makes common one-letter words of signs
+  // standing alone where sentences start, as the text stands ("‘ уважением"
+  // for "С уважением"), reads as people write: no sentence starts with a
+  // lone quote or euro sign. The text as it stands is then no rival.
+  const bool oneLetterWordsMended = !utf8 && best.s != standing && best.c.conversions == 1 &&
+                                    SignsBecomeOneLetterWordsOnly(atStanding->c.output, best.c.output);
   // The lead over the next reading that reads some letter differently.
   const Ranked* rival = nullptr;
   for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
+    if (oneLetterWordsMended && ranked[i].s == standing) continue;
     if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();
@@ -1007,8 +1017,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
       russifies || mixesCase || unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
-                   : (!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
-                         (leadOverStanding < required && standingRussian));
+                   : !oneLetterWordsMended &&
+                         ((!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
+                          (leadOverStanding < required && standingRussian)));
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&

@@ -231,6 +231,28 @@ bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b) {
   return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t, std::uint8_t y) { return CapitalBeforeSmallLetters(a, i, y); });
 }
 
+bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
+  auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
+  auto blank = [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    // а в и к о с у я
+    static constexpr std::uint8_t kWords[] = {0xE0, 0xE2, 0xE8, 0xEA, 0xEE, 0xF1, 0xF3, 0xFF};
+    // Double quotes stand alone where a program's message lost what they
+    // quoted ("“ липсва"); they are no sign of a letter.
+    if (x < 0x80 || IsCyrillic1251(x) || x == 0x84 || x == 0x93 || x == 0x94 || !IsRussianLetter(y) || !IsUpper1251(y) ||
+        !StandsAlone(a, i)) {
+      return false;
+    }
+    if (std::find(std::begin(kWords), std::end(kWords), Lower1251(y)) == std::end(kWords)) return false;
+    std::size_t k = i;
+    while (k > 0 && at(k - 1) == ' ') --k;
+    const bool start = k == 0 || std::string_view(".!?:\n\r-\x96\x97\x85").find(a[k - 1]) != std::string_view::npos;
+    std::size_t next = i + 1;
+    while (next < a.size() && blank(at(next))) ++next;
+    return start && next < a.size() && IsRussianLetter(at(next)) && !IsUpper1251(at(next));
+  });
+}
+
 bool IsLeadingSign1251(std::uint8_t b) { return b == 0x96 || b == 0x97 || b == 0x95 || b == 0x85; }
 
 // Whether `a` and `b` hold the same letters in the same places and differ

@@ -106,6 +106,13 @@ bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y
 // bullet, an ellipsis (— – • …).
 bool IsLeadingSign1251(std::uint8_t b);
 
+// Whether `b` differs from `a` only where a sign stands alone at the start
+// of a sentence in `a`, before small letters, and `b` has a capital there
+// that is a common word of one letter ("‘ уважением" as "С уважением",
+// "€ не трогайте" as "И не трогайте": Mac Cyrillic's capitals read as
+// Windows-1251).
+bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b);
+
 // Whether `a` and `b` hold the same letters in the same places and differ
 // in signs only, or where a sign standing alone is a letter in the other.
 bool SignsOnlyApart(std::string_view a, std::string_view b);

@@ -138,6 +138,8 @@ const KeepCase kKeep[] = {
     // "Привет, мир!" as Notepad saves "Unicode": read as a code page, its
     // byte-order mark became "пю".
     {"UTF-16LE with its byte-order mark", "fffe1f04400438043204350442042c0020003c043804400421000d000a00", Verdict::NoConfidentConversion},
+    // A message whose placeholder was lost: a quote alone is no Mac Cyrillic "У".
+    {"Bulgarian with a quote alone", "9320ebe8eff1e2e0", Verdict::AlreadyReadable},
     {"UTF-16BE", "041f04400438043204350442002c0020043c043804400021000d000a", Verdict::NoConfidentConversion},
 };
 
@@ -427,6 +429,16 @@ TEST(Recogniser, UndoingUtf8ReadAsACodePageWinsHoweverUnlikelyItsLetters) {
       ASSERT_EQ(r.verdict, Verdict::Apply) << code << ": " << Describe(r);
       EXPECT_EQ(r.candidates.front().text, text) << code;
     }
+  }
+}
+
+TEST(Recogniser, MacCapitalsAloneWhereSentencesStartAreWords) {
+  // Mac Cyrillic's capitals read as Windows-1251 are signs: "С уважением"
+  // reads as "‘ уважением", which the dictionary knows as well.
+  for (const std::string text : {"С уважением, Анна", "В понедельник совещание в 10:00", "И не трогайте"}) {
+    const kvrecog::Result r = Shared().Recognise(InCode(text, 'E'));
+    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
   }
 }
 
