@@ -719,9 +719,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
     Base& b = addBase({}, 0);
     b.framesOf = page;
     b.bytes.assign(bytes);
+    std::array<char32_t, 256> layout{};  // the frame character of each byte, 0: none
+    for (int x = 0x80; x < 0x100; ++x) {
+      const char32_t c = CodePageChar(page, static_cast<std::uint8_t>(x));
+      if (IsLayoutChar(c)) layout[static_cast<std::size_t>(x)] = c;
+    }
     for (std::size_t i = 0; i < b.bytes.size(); ++i) {
-      const char32_t c = CodePageChar(page, static_cast<std::uint8_t>(b.bytes[i]));
-      if (!IsLayoutChar(c)) continue;
+      const char32_t c = layout[static_cast<std::uint8_t>(b.bytes[i])];
+      if (c == 0) continue;
       if (b.kept.empty() || b.kept.back().at + 1 != i || b.kept.back().c != c) b.penalty += kFrameRunCost;
       b.kept.push_back({static_cast<std::uint32_t>(i), c});
       b.bytes[i] = '?';
