@@ -84,14 +84,9 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
   // that page's characters, those Windows-1251 lacks included (the frames
   // of a table drawn in DOS 866).
   for (int b = 0; b < 256; ++b) resultChar_[static_cast<std::size_t>(b)] = PageChar(page_, static_cast<std::uint8_t>(b));
-  if (!steps_.empty()) {
-    const Step& last = steps_.back();
-    if ((last.kind == StepKind::Table || last.kind == StepKind::Standard) && last.to == 'A') {
-      const std::uint8_t* t = StepTable(last);
-      for (int b = 0x80; b < 256; ++b) {
-        const char32_t c = PageChar(last.from, static_cast<std::uint8_t>(b));
-        if (c != 0 && PageByte('A', c) < 0) resultChar_[t[b]] = c;
-      }
+  if (const std::array<char32_t, 128>* keeps = CharsLastReadingKeeps(steps_)) {
+    for (std::size_t r = 0; r < 128; ++r) {
+      if ((*keeps)[r] != 0) resultChar_[0x80 + r] = (*keeps)[r];
     }
   }
   for (int b = 0; b < 256; ++b) {

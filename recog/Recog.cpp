@@ -82,14 +82,15 @@ bool LettersBetter(double aScore, int aConversions, double bScore, int bConversi
 
 }  // namespace
 
-bool Recogniser::UndoesLayerOnly(const Scored& s) const {
-  const Base& b = bases_[s.base];
-  return s.perm == 0 && b.layerSequences >= kMojibakeSequences && b.penalty == 0.0;
+bool Recogniser::IsMojibakeLayer(const Base& b) {
+  return b.layerSequences >= kMojibakeSequences && b.penalty == 0.0;
 }
+
+bool Recogniser::UndoesLayerOnly(const Scored& s) const { return s.perm == 0 && IsMojibakeLayer(bases_[s.base]); }
 
 void Recogniser::Offer(const Scored& s) {
   if (s.base == standingBase_ && s.perm == 0) standing_ = s;
-  if (UndoesLayerOnly(s)) undone_.push_back(s);
+  if (UndoesLayerOnly(s) && (!undone_ || s.letterScore > undone_->letterScore)) undone_ = s;
   auto worseFirst = [](const Scored& a, const Scored& b) {
     return LettersBetter(a.letterScore, a.conversions, b.letterScore, b.conversions);
   };
@@ -351,10 +352,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     return true;
   };
   for (std::size_t p = 0; p < tried; ++p) {
-    if (base.framesOf != 0 && !(set.lengths[p] == 1 && set.chains[p][0].from == base.framesOf &&
-                                set.chains[p][0].to == 'A')) {
-      continue;
-    }
+    if (base.framesOf != 0 && (p == 0 || set.chains[p][0].from != base.framesOf || set.chains[p][0].to != 'A')) continue;
     const std::uint32_t h = hashes[p];
     const std::uint32_t tag = h & 0xFFFF0000u;
     std::size_t s = h & (slots - 1);
@@ -423,7 +421,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     unique_.resize(limit);
   }
 
-  const bool layerOnly = base.layerSequences >= kMojibakeSequences && base.penalty == 0.0;
+  const bool layerOnly = IsMojibakeLayer(base);
   const float* table = model.Table();
   std::array<std::uint8_t, 256> map{};
   map[kSpace] = kSpace;
@@ -485,14 +483,8 @@ Recogniser::Scored Recogniser::RegroupByWholeCasing(const Scored& s) const {
   }
   const PermutationSet& set = Permutations();
   const LatinWords latin = LatinWordsOf(base.bytes);
-  const auto& classes = LetterClasses();
   auto wholeCost = [&](std::uint32_t perm) {
-    const TStepImage image(perm);
-    std::array<std::uint8_t, 256> cls{};
-    for (std::size_t j = 0; j < presentCount; ++j) {
-      cls[128u + present[j]] = classes[image(static_cast<std::uint8_t>(0x80u + present[j]))];
-    }
-    return ChainPenalty(base, perm) + CasingCost(latin, CasingOf(text, size, cls));
+    return ChainPenalty(base, perm) + CasingCost(latin, PermCasing(base, perm, kMaxAnalysed));
   };
   std::uint32_t chosen = s.perm;
   double cost = wholeCost(s.perm);
@@ -514,19 +506,19 @@ Recogniser::Scored Recogniser::RegroupByWholeCasing(const Scored& s) const {
   Scored r = s;
   r.perm = chosen;
   r.conversions = base.conversions + set.lengths[chosen];
-  r.paid = PermCasing(base, chosen);
+  r.paid = PermCasing(base, chosen, kCasingScan);
   r.letterScore = s.letterScore + ChainPenalty(base, s.perm) - ChainPenalty(base, chosen) +
                   settings_.casingPenalty * (s.paid.faults - r.paid.faults);
   return r;
 }
 
-Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm) const {
+Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm, std::size_t limit) const {
   const TStepImage image(perm);
   const auto& classes = LetterClasses();
   std::array<std::uint8_t, 256> cls{};
   for (std::size_t b = 0; b < 128; ++b) cls[128 + b] = classes[image(static_cast<std::uint8_t>(0x80 + b))];
   const auto* p = reinterpret_cast<const std::uint8_t*>(base.bytes.data());
-  return CasingOf(p, std::min(base.bytes.size(), kCasingScan), cls);
+  return CasingOf(p, std::min(base.bytes.size(), limit), cls);
 }
 
 Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
@@ -648,6 +640,23 @@ void Recogniser::CheckWords(Candidate& c) {
   c.score = c.letterScore + settings_.dictionaryBonus * known + c.frequentBonus;
 }
 
+namespace {
+
+// The result for a text that no reading is tried on: the input as it stands.
+Result AsItStands(std::string_view bytes, Verdict verdict, std::string reason) {
+  Result result;
+  Candidate same;
+  same.output.assign(bytes);
+  same.text.assign(bytes);
+  result.candidates.push_back(std::move(same));
+  result.verdict = verdict;
+  result.reason = std::move(reason);
+  result.margin = std::numeric_limits<double>::infinity();
+  return result;
+}
+
+}  // namespace
+
 Result Recogniser::Recognise(std::string_view bytes) {
   Result result;
   ++wordGeneration_;
@@ -655,28 +664,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   memoWords_.clear();
   // UTF-16 is Unicode already, in no code page of the five: read as one, its
   // byte-order mark and halves of characters would be changed.
-  if (LooksLikeUtf16(bytes)) {
-    Candidate same;
-    same.output.assign(bytes);
-    same.text.assign(bytes);
-    result.candidates.push_back(std::move(same));
-    result.verdict = Verdict::NoConfidentConversion;
-    result.reason = "UTF-16 text, which no single-byte code page reads";
-    result.margin = std::numeric_limits<double>::infinity();
-    return result;
-  }
+  if (LooksLikeUtf16(bytes)) return AsItStands(bytes, Verdict::NoConfidentConversion, "UTF-16 text, which no single-byte code page reads");
 
   const bool anyHigh = std::any_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
-  if (!anyHigh) {
-    Candidate same;
-    same.output.assign(bytes);
-    same.text.assign(bytes);
-    result.candidates.push_back(std::move(same));
-    result.verdict = Verdict::AlreadyReadable;
-    result.reason = "no byte beyond ASCII";
-    result.margin = std::numeric_limits<double>::infinity();
-    return result;
-  }
+  if (!anyHigh) return AsItStands(bytes, Verdict::AlreadyReadable, "no byte beyond ASCII");
 
   // The readings: the bytes themselves and, for UTF-8, the decoded text with
   // up to two layers of "UTF-8 read as a code page" undone.
@@ -768,7 +759,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // The best by the letter model, as distinct readings, then re-ranked by the dictionary.
   const std::size_t wanted = static_cast<std::size_t>(std::max(settings_.rerank, 1));
   pool_.clear();
-  undone_.clear();
+  undone_.reset();
   poolLimit_ = wanted * 20;
   standingBase_ = utf8 ? 1u : 0u;
   // Long valid UTF-8 is not an 8-bit code page: its bytes are read only as they are.
@@ -785,7 +776,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // they pay best first, until one scores below the head's worst even
   // unpaid: no reading after it can reach the head.
   auto payForCasing = [this](Scored& s) {
-    s.paid = PermCasing(bases_[s.base], s.perm);
+    s.paid = PermCasing(bases_[s.base], s.perm, kCasingScan);
     s.letterScore -= settings_.casingPenalty * s.paid.faults;
   };
   std::sort(pool_.begin(), pool_.end(), better);
@@ -889,14 +880,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   if (utf8) {
     // The best of them takes part even when its letters kept it out of the head.
-    const Scored* bestUndone = nullptr;
-    for (const Scored& u : undone_) {
-      if (bestUndone == nullptr || u.letterScore > bestUndone->letterScore) bestUndone = &u;
-    }
-    if (bestUndone != nullptr && std::none_of(ranked.begin(), ranked.end(), [&](const Ranked& r) {
-          return r.s->base == bestUndone->base && r.s->perm == bestUndone->perm;
+    if (undone_ && std::none_of(ranked.begin(), ranked.end(), [&](const Ranked& r) {
+          return r.s->base == undone_->base && r.s->perm == undone_->perm;
         })) {
-      ranked.push_back({materialise(*bestUndone), bestUndone});
+      ranked.push_back({materialise(*undone_), &*undone_});
     }
     const auto undone = std::find_if(ranked.begin(), ranked.end(), UndoesMojibake);
     if (undone != ranked.end()) std::rotate(ranked.begin(), undone, undone + 1);
@@ -1168,18 +1155,12 @@ std::string ChainText(const Chain& chain) {
   return out;
 }
 
-namespace {
-
-}  // namespace
-
-void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar>& kept) {
-  if (chain.empty()) return;
+const std::array<char32_t, 128>* CharsLastReadingKeeps(const Chain& chain) {
+  if (chain.empty()) return nullptr;
   const Step& last = chain.back();
-  if ((last.kind != StepKind::Table && last.kind != StepKind::Standard) || last.to != 'A') return;
-  // By the step's kind and page, made on first need: the character each
-  // result byte stands for where Windows-1251 lacks it, else 0.
-  using Lacking = std::array<char32_t, 128>;
-  static std::array<Lacking, 10> lacking{};
+  if ((last.kind != StepKind::Table && last.kind != StepKind::Standard) || last.to != 'A') return nullptr;
+  // By the step's kind and page, made on first need.
+  static std::array<std::array<char32_t, 128>, 10> lacking{};
   static std::array<std::once_flag, 10> made;
   const std::size_t slot = (last.kind == StepKind::Table ? 0 : 5) + static_cast<std::size_t>(last.from - 'A');
   std::call_once(made[slot], [&] {
@@ -1189,7 +1170,13 @@ void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar
       if (c != 0 && EncFun::UnicodeToWin1251(c) < 0) lacking[slot][t[b] - 0x80u] = c;
     }
   });
-  const Lacking& of = lacking[slot];
+  return &lacking[slot];
+}
+
+void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar>& kept) {
+  const std::array<char32_t, 128>* keeps = CharsLastReadingKeeps(chain);
+  if (keeps == nullptr) return;
+  const std::array<char32_t, 128>& of = *keeps;
   std::vector<KeptChar> read;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(out[i]);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,7 +168,9 @@ class Recogniser {
     std::uint32_t generation;
   };
   void ScoreBase(std::size_t baseIndex);
-  // Whether `s` undoes a layer of UTF-8 read as a code page and nothing else.
+  // Whether a base undoes a layer of UTF-8 read as a code page that was
+  // valid UTF-8 and held nothing implausible; whether `s` reads it as it is.
+  static bool IsMojibakeLayer(const Base& b);
   bool UndoesLayerOnly(const Scored& s) const;
   // Keeps `s` if it is among the best poolLimit_ readings so far.
   void Offer(const Scored& s);
@@ -201,8 +204,8 @@ class Recogniser {
   // letters, case aside) whose chain and casing over the whole analysed text
   // cost least.
   Scored RegroupByWholeCasing(const Scored& s) const;
-  // The casing of (the start of) a base read through a permutation.
-  Casing PermCasing(const Base& base, std::uint32_t perm) const;
+  // The casing of the first `limit` bytes of a base read through a permutation.
+  Casing PermCasing(const Base& base, std::uint32_t perm, std::size_t limit) const;
   // The same, through the memo of the base being scored (`present`: its high
   // bytes less 0x80, as ScoreBase lists them).
   Casing MemoCasing(const Base& base, std::uint32_t perm, const std::uint8_t* present, std::size_t presentCount);
@@ -217,10 +220,10 @@ class Recogniser {
   std::size_t poolLimit_ = 0;
   // The text as it stands, kept even when it is not among the best.
   Scored standing_{};
-  // Readings that undo a layer of UTF-8 read as a code page and nothing
-  // else, kept likewise: such a layer is no coincidence, however unlikely
-  // its letters ("ЖКХ").
-  std::vector<Scored> undone_;
+  // The best reading that undoes a layer of UTF-8 read as a code page and
+  // nothing else, kept likewise: such a layer is no coincidence, however
+  // unlikely its letters ("ЖКХ").
+  std::optional<Scored> undone_;
   std::uint32_t standingBase_ = 0;
   std::vector<std::uint8_t> tokens_;
   std::vector<std::uint32_t> keys_;
@@ -257,6 +260,12 @@ class Recogniser {
 // when it ends in a code page other than win).
 std::string ChainText(const Chain& chain);
 std::string StepText(const Step& step);
+
+// When the last step of `chain` reads bytes in a code page ("dos—>win"),
+// the characters of that page that Windows-1251 lacks, by the byte the step
+// writes for them less 0x80 (0 where Windows-1251 has the character);
+// otherwise nullptr.
+const std::array<char32_t, 128>* CharsLastReadingKeeps(const Chain& chain);
 
 // A chain that ends by reading bytes in a code page ("dos—>win") reads them
 // with that page's own characters: those Windows-1251 lacks (the frames of a

@@ -60,6 +60,14 @@ Recogniser& Shared() {
   static Recogniser r;
   return r;
 }
+
+// Whether the recogniser applies a reading of `input` whose text is `text`.
+::testing::AssertionResult Restores(const std::string& input, const std::string& text) {
+  const kvrecog::Result r = Shared().Recognise(input);
+  if (r.verdict != Verdict::Apply) return ::testing::AssertionFailure() << "not applied: " << Describe(r);
+  if (r.candidates.front().text != text) return ::testing::AssertionFailure() << "not \"" << text << "\": " << Describe(r);
+  return ::testing::AssertionSuccess();
+}
 Recogniser& WithoutHunspell() {
   static Recogniser r("");
   return r;
@@ -300,10 +308,7 @@ TEST_P(Capitals, AreRestoredWithTheirCase) {
                                  // Read as Windows-1251, KOI8-R capitals without Ш or Щ look
                                  // like Bulgarian in small letters: "бтзхнеофщ й рпмеъоще".
                                  "АРГУМЕНТЫ И ПОЛЕЗНЫЕ ВХОДНОГО РАЗДЕЛА"}) {
-    const std::string input = c.utf8As ? Utf8ReadAs(text, c.code) : InCode(text, c.code);
-    const kvrecog::Result r = Shared().Recognise(input);
-    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
+    EXPECT_TRUE(Restores(c.utf8As ? Utf8ReadAs(text, c.code) : InCode(text, c.code), text));
   }
 }
 
@@ -333,11 +338,7 @@ TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
        "ДИНАМИЧЕСКИМ УСТАНОВИТЕ В ЗНАЧЕНИЕ TRUE"},
       {"87808f939192889285206d616b652082208a8092808b8e8385", "запустите make в каталоге"},
   };
-  for (const auto& c : cases) {
-    const kvrecog::Result r = Shared().Recognise(FromHex(c.hex));
-    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-    EXPECT_EQ(r.candidates.front().text, c.text) << Describe(r);
-  }
+  for (const auto& c : cases) EXPECT_TRUE(Restores(FromHex(c.hex), c.text));
 }
 
 TEST(Recogniser, WordsInMixedCaseCountFarIntoTheText) {
@@ -356,9 +357,7 @@ TEST(Recogniser, WordsInMixedCaseCountFarIntoTheText) {
       "клонированный клонирование клон клокочущий клешнеобразный клеш клевый клеврет клевок клевещущий клевещут "
       "клевещу клевещи клевещешь клевещете клевещет клеенчатый клееный клееночный клеенный клеенка клеение клецка "
       "клеёнчатый клеёный клеёночный";
-  const kvrecog::Result r = Shared().Recognise(InCode(text, 'D'));
-  ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-  EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
+  EXPECT_TRUE(Restores(InCode(text, 'D'), text));
 }
 
 TEST(Recogniser, LettersCasedFarIntoTheTextChooseAmongChainsThatReadAlike) {
@@ -374,9 +373,7 @@ TEST(Recogniser, LettersCasedFarIntoTheTextChooseAmongChainsThatReadAlike) {
   std::string garbled = InCode(text, 'E');
   const auto& winToIso = kvrecog::StandardTable('A', 'D');
   for (char& ch : garbled) ch = static_cast<char>(winToIso[static_cast<std::uint8_t>(ch)]);
-  const kvrecog::Result r = Shared().Recognise(garbled);
-  ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-  EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
+  EXPECT_TRUE(Restores(garbled, text));
 }
 
 TEST(Recogniser, TablesDrawnWithFramesComeBackWithThem) {
@@ -412,11 +409,7 @@ TEST(Recogniser, AReadingGivesTheCharactersOfItsCodePage) {
   // The program's own ISO 8859-5 table reads "№" as "Ё", and the letter
   // model likes a letter before figures better than a sign it has hardly
   // seen; the standard table reads the sign as it is.
-  for (const std::string text : {"Договор №15", "Счёт №7 от 3 мая"}) {
-    const kvrecog::Result r = Shared().Recognise(InCode(text, 'D'));
-    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
-  }
+  for (const std::string text : {"Договор №15", "Счёт №7 от 3 мая"}) EXPECT_TRUE(Restores(InCode(text, 'D'), text));
 }
 
 TEST(Recogniser, UndoingUtf8ReadAsACodePageWinsHoweverUnlikelyItsLetters) {
@@ -424,11 +417,7 @@ TEST(Recogniser, UndoingUtf8ReadAsACodePageWinsHoweverUnlikelyItsLetters) {
   // through chains of conversions read likelier ones ("Или"); the layer
   // itself is no coincidence.
   for (const std::string text : {"ЖКХ", "№ Третий №"}) {
-    for (const char code : {'A', 'B'}) {
-      const kvrecog::Result r = Shared().Recognise(Utf8ReadAs(text, code));
-      ASSERT_EQ(r.verdict, Verdict::Apply) << code << ": " << Describe(r);
-      EXPECT_EQ(r.candidates.front().text, text) << code;
-    }
+    for (const char code : {'A', 'B'}) EXPECT_TRUE(Restores(Utf8ReadAs(text, code), text)) << code;
   }
 }
 
@@ -436,9 +425,7 @@ TEST(Recogniser, MacCapitalsAloneWhereSentencesStartAreWords) {
   // Mac Cyrillic's capitals read as Windows-1251 are signs: "С уважением"
   // reads as "‘ уважением", which the dictionary knows as well.
   for (const std::string text : {"С уважением, Анна", "В понедельник совещание в 10:00", "И не трогайте"}) {
-    const kvrecog::Result r = Shared().Recognise(InCode(text, 'E'));
-    ASSERT_EQ(r.verdict, Verdict::Apply) << Describe(r);
-    EXPECT_EQ(r.candidates.front().text, text) << Describe(r);
+    EXPECT_TRUE(Restores(InCode(text, 'E'), text));
   }
 }
 
