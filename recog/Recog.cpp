@@ -893,6 +893,20 @@ Result Recogniser::Recognise(std::string_view bytes) {
     ranked.push_back({materialise(*standing), standing});
     atStanding = ranked.end() - 1;
   }
+  // A letter alone that no language of these code pages writes alone is the
+  // common word of one letter that a reading of one step makes of it ("Ч" is
+  // KOI8-R's "в", "Т" ISO 8859-5's): one letter says nothing to the model.
+  bool loneLetterRead = false;
+  if (!utf8) {
+    const auto word = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) {
+      return r.c.conversions == 1 && LoneLetterBecomesWord(atStanding->c.output, r.c.output);
+    });
+    if (word != ranked.end()) {
+      std::rotate(ranked.begin(), word, word + 1);
+      atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
+      loneLetterRead = true;
+    }
+  }
 
   // Names ("Байрон", "М.Ларни") are words no dictionary holds: a reading
   // whose other words it knows reads as Russian, and one of names alone is
@@ -1044,7 +1058,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
-  } else if (undoesMojibake) {
+  } else if (undoesMojibake || loneLetterRead) {
     result.verdict = Verdict::Apply;
   } else if (bestIsStanding) {
     if (utf8 && standingRussian) {

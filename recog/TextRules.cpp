@@ -253,6 +253,22 @@ bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
   });
 }
 
+bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
+  // А В И К О С У Я start sentences, Й is Ukrainian's, and the Western
+  // European É that Windows-1251 reads as Й is Portuguese's. A small letter
+  // alone is as often an abbreviation ("т" for a ton).
+  static constexpr std::string_view kWords = "\xC0\xC2\xC8\xC9\xCA\xCE\xD1\xD3\xDF";
+  // а в и к о с у я
+  static constexpr std::string_view kCommon = "\xE0\xE2\xE8\xEA\xEE\xF1\xF3\xFF";
+  std::size_t high = 0;
+  for (char c : a) high += static_cast<std::uint8_t>(c) >= 0x80;
+  return high == 1 && ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+           return IsRussianLetter(x) && IsUpper1251(x) && StandsAlone(a, i) &&
+                  kWords.find(static_cast<char>(x)) == std::string_view::npos &&
+                  kCommon.find(static_cast<char>(y)) != std::string_view::npos;
+         });
+}
+
 bool IsLeadingSign1251(std::uint8_t b) { return b == 0x96 || b == 0x97 || b == 0x95 || b == 0x85; }
 
 // Whether `a` and `b` hold the same letters in the same places and differ

@@ -429,6 +429,19 @@ TEST(Recogniser, MacCapitalsAloneWhereSentencesStartAreWords) {
   }
 }
 
+TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
+  // KOI8-R's "в" reads as "Ч" in Windows-1251, ISO 8859-5's as "Т".
+  for (const auto& [text, code] : {std::pair{"в", 'B'}, std::pair{"в", 'D'}, std::pair{"и", 'D'}, std::pair{"Alt и", 'D'}}) {
+    EXPECT_TRUE(Restores(InCode(text, code), text)) << text << " " << code;
+  }
+  // Letters that are words, initials, a small letter that abbreviates
+  // ("т" for a ton), and Portuguese "É" in cp1252 stay as they are.
+  for (const std::string& input : {InCode("У", 'A'), InCode("Т.", 'A'), InCode("т", 'A'), std::string("\xC9")}) {
+    const kvrecog::Result r = Shared().Recognise(input);
+    EXPECT_EQ(Written(r, input), input) << Describe(r);
+  }
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
