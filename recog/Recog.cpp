@@ -976,9 +976,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // One that only gives words their capitals back, where the text as it
   // stands has signs glued before them ("‚кратце", "”ото 001.jpg": Mac
   // Cyrillic read as Windows-1251), needs no more than the margin: the model
-  // likes a quote before small letters about as well as a capital.
-  const bool capitalsMended = !utf8 && best.c.conversions == 1 &&
-                              SignsBecomeCapitalsOnly(atStanding->c.output, best.c.output);
+  // likes a quote before small letters about as well as a capital. So does
+  // one of a step or two that only swaps capitals starting words for others
+  // that make common words ("Лни" as "Они", "Стобы" as "Чтобы"): the model
+  // knows a word's first letter poorly.
+  const bool capitalsMended = !utf8 && ((best.c.conversions == 1 &&
+                                         SignsBecomeCapitalsOnly(atStanding->c.output, best.c.output)) ||
+                                        (best.c.conversions <= 2 &&
+                                         CapitalsOnlySwapped(atStanding->c.output, best.c.output)));
   const bool knownWordsMended = bringsKnownWords &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
                                 leadOverStanding >= required + (capitalsMended ? 0.0 : kDictionaryLead);

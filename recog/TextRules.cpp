@@ -1,6 +1,7 @@
 #include "TextRules.h"
 
 #include <algorithm>
+#include "FrequentWords.h"
 #include "Utf8.h"
 
 namespace kvrecog {
@@ -229,6 +230,17 @@ bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y
 
 bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b) {
   return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t, std::uint8_t y) { return CapitalBeforeSmallLetters(a, i, y); });
+}
+
+bool CapitalsOnlySwapped(std::string_view a, std::string_view b) {
+  const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
+  return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || IsCyrillic1251(at(i - 1)));
+    if (!IsRussianLetter(x) || !IsUpper1251(x) || !IsRussianLetter(y) || !IsUpper1251(y) || !wordStart) return false;
+    std::string word(1, static_cast<char>(Lower1251(y)));
+    for (std::size_t k = i + 1; k < a.size() && IsRussianLetter(at(k)) && !IsUpper1251(at(k)); ++k) word += a[k];
+    return IsFrequentWord(word);
+  });
 }
 
 bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {

@@ -102,6 +102,12 @@ bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b);
 // Whether `y` in place of byte `i` of `a` is such a capital.
 bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y);
 
+// Whether `b`, of the same length as `a`, differs from it only in capitals
+// that start words, each another capital that makes a common word ("Лни" as
+// "Они", "Ф чего" as "С чего": Mac Cyrillic and Windows-1251 differ in
+// their capitals).
+bool CapitalsOnlySwapped(std::string_view a, std::string_view b);
+
 // Signs that people glue before a word: a dash of direct speech, a list's
 // bullet, an ellipsis (— – • …).
 bool IsLeadingSign1251(std::uint8_t b);

@@ -442,6 +442,17 @@ TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
   }
 }
 
+TEST(Recogniser, CapitalsSwappedForOthersComeBackWhereTheyMakeCommonWords) {
+  // Windows-1251 text that went through Mac Cyrillic twice keeps its small
+  // letters and loses its capitals to others: the dictionary alone can tell.
+  EXPECT_TRUE(Restores(InCode("заливки. Стобы создать", 'A'), "заливки. Чтобы создать"));
+  EXPECT_TRUE(Restores(InCode("доктора и лекарство. Лни - суть грубые заменители", 'A'),
+                       "доктора и лекарство. Они - суть грубые заменители"));
+  // Not into a word that is merely known: "Яндекс" is no "Индекс".
+  const std::string name = InCode("Яндекс", 'A');
+  EXPECT_EQ(Written(Shared().Recognise(name), name), name);
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
