@@ -275,7 +275,8 @@ bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
   std::size_t high = 0;
   for (char c : a) high += static_cast<std::uint8_t>(c) >= 0x80;
   return high == 1 && ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
-           return IsRussianLetter(x) && IsUpper1251(x) && StandsAlone(a, i) &&
+           // Belarusian ў, which DOS 866's "в" reads as, is no word either.
+           return ((IsRussianLetter(x) && IsUpper1251(x)) || x == 0xA2) && StandsAlone(a, i) &&
                   kWords.find(static_cast<char>(x)) == std::string_view::npos &&
                   kCommon.find(static_cast<char>(y)) != std::string_view::npos;
          });

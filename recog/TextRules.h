@@ -119,10 +119,11 @@ bool IsLeadingSign1251(std::uint8_t b);
 // Windows-1251).
 bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b);
 
-// Whether `a` holds one letter beyond ASCII, a capital standing alone that
-// no language of these code pages writes alone ("Ч", "Т"), and `b` differs
-// from it only in making that letter a common Russian word of one letter
-// ("в": KOI8-R and ISO 8859-5 read as Windows-1251).
+// Whether `a` holds one letter beyond ASCII, standing alone, that no
+// language of these code pages writes alone (a capital such as "Ч" or "Т",
+// or "ў"), and `b` differs from it only in making that letter a common
+// Russian word of one letter ("в": KOI8-R, ISO 8859-5 and DOS 866 read as
+// Windows-1251).
 bool LoneLetterBecomesWord(std::string_view a, std::string_view b);
 
 // Whether `a` and `b` hold the same letters in the same places and differ

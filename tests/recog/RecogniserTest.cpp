@@ -430,8 +430,9 @@ TEST(Recogniser, MacCapitalsAloneWhereSentencesStartAreWords) {
 }
 
 TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
-  // KOI8-R's "в" reads as "Ч" in Windows-1251, ISO 8859-5's as "Т".
-  for (const auto& [text, code] : {std::pair{"в", 'B'}, std::pair{"в", 'D'}, std::pair{"и", 'D'}, std::pair{"Alt и", 'D'}}) {
+  // KOI8-R's "в" reads as "Ч" in Windows-1251, ISO 8859-5's as "Т", DOS 866's as "ў".
+  for (const auto& [text, code] : {std::pair{"в", 'B'}, std::pair{"в", 'D'}, std::pair{"и", 'D'}, std::pair{"Alt и", 'D'},
+                                   std::pair{"в", 'C'}}) {
     EXPECT_TRUE(Restores(InCode(text, code), text)) << text << " " << code;
   }
   // Letters that are words, initials, a small letter that abbreviates
