@@ -266,9 +266,10 @@ bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
 }
 
 bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
-  // А В И К О С У Я start sentences, Й is Ukrainian's, and the Western
-  // European É that Windows-1251 reads as Й is Portuguese's. A small letter
-  // alone is as often an abbreviation ("т" for a ton).
+  // Capitals that are words alone: А В И К О С У Я, which start sentences,
+  // Й (Ukrainian's "and") and the Western European É that Windows-1251
+  // reads as Й (Portuguese's "is"). A small letter alone is as often an
+  // abbreviation ("т" for a ton).
   static constexpr std::string_view kWords = "\xC0\xC2\xC8\xC9\xCA\xCE\xD1\xD3\xDF";
   // а в и к о с у я
   static constexpr std::string_view kCommon = "\xE0\xE2\xE8\xEA\xEE\xF1\xF3\xFF";

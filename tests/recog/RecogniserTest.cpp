@@ -449,7 +449,7 @@ TEST(Recogniser, CapitalsSwappedForOthersComeBackWhereTheyMakeCommonWords) {
   EXPECT_TRUE(Restores(InCode("заливки. Стобы создать", 'A'), "заливки. Чтобы создать"));
   EXPECT_TRUE(Restores(InCode("доктора и лекарство. Лни - суть грубые заменители", 'A'),
                        "доктора и лекарство. Они - суть грубые заменители"));
-  // Not into a word that is merely known: "Яндекс" is no "Индекс".
+  // Not through three steps: "Яндекс" is no "Индекс".
   const std::string name = InCode("Яндекс", 'A');
   EXPECT_EQ(Written(Shared().Recognise(name), name), name);
 }
