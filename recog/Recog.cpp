@@ -1092,11 +1092,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
   } else if (!utf8 && best.c.frequentBonus == 0 &&
-             (best.c.knownLetters == 0 || leadOverStanding < required + kAbbreviationLead) &&
+             (best.c.knownLetters == 0 ||
+              (leadOverStanding < required + kAbbreviationLead &&
+               !(bestLetters.size() >= 5 && best.c.knownLetters == best.c.wordLetters))) &&
              FewCapitalsOnly(atStanding->c.output)) {
     // "ЕНВД", "ПАО": as likely an abbreviation as a word read in the wrong
     // code page ("ембд", "ста"), unless the reading makes common words
-    // ("для", "и в") or known words far ahead.
+    // ("для", "и в"), known words far ahead, or known words of five letters
+    // or more ("ЕТХОДБ," as "ерунда,"), which few abbreviations read as.
     leaveAlone(Verdict::NoConfidentConversion, "a few capitals, perhaps an abbreviation, that no reading makes a common word");
   } else if (!HasTwoLetters(bestLetters)) {
     // "шшш", "ааааа": one letter over and over says nothing of the code page,

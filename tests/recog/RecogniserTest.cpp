@@ -572,6 +572,9 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       {"capitals with Ё in KOI8-R", InCode("ДАЁТ", 'B'), "ДАЁТ"},
       {"a word in capitals with Ё in KOI8-R", InCode("ЖЁЛТЫЙ.", 'B'), "ЖЁЛТЫЙ."},
       {"a word with П in ISO 8859-5", InCode("Путь", 'D'), "Путь"},
+      // KOI8-R's small letters read as Windows-1251 are capitals: an
+      // abbreviation of six letters would hardly read as a word.
+      {"a word of six letters in KOI8-R", InCode("ерунда,", 'B'), "ерунда,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
