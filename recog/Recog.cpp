@@ -536,6 +536,13 @@ Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
   std::string lower(word);
   for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
   facts.frequent = IsFrequentWord(lower);
+  // People write е for ё: "еще" is as common as "ещё".
+  for (std::size_t i = 0; i < lower.size() && !facts.frequent; ++i) {
+    if (lower[i] != '\xE5') continue;
+    lower[i] = '\xB8';
+    facts.frequent = IsFrequentWord(lower);
+    lower[i] = '\xE5';
+  }
   // Three quarters full is full enough: past that, words are looked up each time.
   if (wordsUsed_ < kSlots / 4 * 3) {
     wordSlots_[s] = {wordGeneration_, static_cast<std::uint32_t>(memoWords_.size()), static_cast<std::uint32_t>(word.size()), facts};

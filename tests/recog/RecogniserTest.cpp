@@ -575,6 +575,8 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       // KOI8-R's small letters read as Windows-1251 are capitals: an
       // abbreviation of six letters would hardly read as a word.
       {"a word of six letters in KOI8-R", InCode("ерунда,", 'B'), "ерунда,"},
+      // A common word written with е for ё ("ещё") is as common.
+      {"a common word with е for ё in KOI8-R", InCode("еще", 'B'), "еще"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
