@@ -206,6 +206,12 @@ bool ApartOnlyWhere(std::string_view a, std::string_view b, Allowed allowed) {
   return true;
 }
 
+// Whether a small Windows-1251 letter is a common Russian word of one
+// letter: а в и к о с у я.
+bool IsCommonOneLetterWord(std::uint8_t small) {
+  return std::string_view("\xE0\xE2\xE8\xEA\xEE\xF1\xF3\xFF").find(static_cast<char>(small)) != std::string_view::npos;
+}
+
 }  // namespace
 
 // Whether `b` reads as `a` but for signs standing alone that became letters.
@@ -247,15 +253,13 @@ bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
   auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
   auto blank = [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
-    // а в и к о с у я
-    static constexpr std::uint8_t kWords[] = {0xE0, 0xE2, 0xE8, 0xEA, 0xEE, 0xF1, 0xF3, 0xFF};
     // Double quotes stand alone where a program's message lost what they
     // quoted ("“ липсва"); they are no sign of a letter.
     if (x < 0x80 || IsCyrillic1251(x) || x == 0x84 || x == 0x93 || x == 0x94 || !IsRussianLetter(y) || !IsUpper1251(y) ||
         !StandsAlone(a, i)) {
       return false;
     }
-    if (std::find(std::begin(kWords), std::end(kWords), Lower1251(y)) == std::end(kWords)) return false;
+    if (!IsCommonOneLetterWord(Lower1251(y))) return false;
     std::size_t k = i;
     while (k > 0 && at(k - 1) == ' ') --k;
     const bool start = k == 0 || std::string_view(".!?:\n\r-\x96\x97\x85").find(a[k - 1]) != std::string_view::npos;
@@ -271,16 +275,15 @@ bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
   // reads as Й (Portuguese's "is"). A small letter alone is as often an
   // abbreviation ("т" for a ton).
   static constexpr std::string_view kWords = "\xC0\xC2\xC8\xC9\xCA\xCE\xD1\xD3\xDF";
-  // а в и к о с у я
-  static constexpr std::string_view kCommon = "\xE0\xE2\xE8\xEA\xEE\xF1\xF3\xFF";
-  std::size_t high = 0;
-  for (char c : a) high += static_cast<std::uint8_t>(c) >= 0x80;
-  return high == 1 && ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
-           // Belarusian ў, which DOS 866's "в" reads as, is no word either.
-           return ((IsRussianLetter(x) && IsUpper1251(x)) || x == 0xA2) && StandsAlone(a, i) &&
-                  kWords.find(static_cast<char>(x)) == std::string_view::npos &&
-                  kCommon.find(static_cast<char>(y)) != std::string_view::npos;
-         });
+  // One byte beyond ASCII, found without reading a long text to its end.
+  const auto high = [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; };
+  const auto first = std::find_if(a.begin(), a.end(), high);
+  if (first == a.end() || std::find_if(first + 1, a.end(), high) != a.end()) return false;
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    // Belarusian ў, which DOS 866's "в" reads as, is no word either.
+    return ((IsRussianLetter(x) && IsUpper1251(x)) || x == 0xA2) && StandsAlone(a, i) &&
+           kWords.find(static_cast<char>(x)) == std::string_view::npos && IsCommonOneLetterWord(y);
+  });
 }
 
 bool IsLeadingSign1251(std::uint8_t b) { return b == 0x96 || b == 0x97 || b == 0x95 || b == 0x85; }
