@@ -870,9 +870,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // leads ("» № — нижнего" rather than "» ‚ › нижнего" after three more steps).
   for (std::size_t i = ranked.size(); i-- > 1;) {
     // Not where the longer chain makes words of one letter of lone signs
-    // where sentences start ("‚ понедельник" as "В понедельник").
+    // where sentences start ("‚ понедельник" as "В понедельник"), or gives
+    // Mac Cyrillic's capitals back ("стаей џ поплыву" as "стаей Я поплыву").
     if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output) &&
-        !(ranked[0].c.conversions == 1 && SignsBecomeOneLetterWordsOnly(ranked[i].c.output, ranked[0].c.output))) {
+        !(ranked[0].c.conversions == 1 && (SignsBecomeOneLetterWordsOnly(ranked[i].c.output, ranked[0].c.output) ||
+                                           MacCapitalsReadAsSigns(ranked[i].c.output, ranked[0].c.output)))) {
       std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
                   ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       i = ranked.size();
@@ -936,10 +938,16 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // lone quote or euro sign. The text as it stands is then no rival.
   const bool oneLetterWordsMended = !utf8 && best.s != standing && best.c.conversions == 1 &&
                                     SignsBecomeOneLetterWordsOnly(atStanding->c.output, best.c.output);
+  // Nor is it where the reading of one step gives Mac Cyrillic's capitals
+  // back, as the signs and Serbian letters that Windows-1251 reads them as
+  // show ("Ѓиант Ћ богах" for "Биант О богах").
+  const bool macCapitalsMended = !utf8 && best.s != standing && best.c.conversions == 1 &&
+                                 MacCapitalsReadAsSigns(atStanding->c.output, best.c.output);
+  const bool standingNoRival = oneLetterWordsMended || macCapitalsMended;
   // The lead over the next reading that reads some letter differently.
   const Ranked* rival = nullptr;
   for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
-    if (oneLetterWordsMended && ranked[i].s == standing) continue;
+    if (standingNoRival && ranked[i].s == standing) continue;
     if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();
@@ -1031,13 +1039,13 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // are) are words without them.
   const bool capitalsBeforeWords = !utf8 && CapitalsOnlyReplaceSignsBeforeWords(atStanding->c.output, best.c.output);
   const bool bestIsStanding =
-      best.s == standing || readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord ||
+      best.s == standing || (!macCapitalsMended && (readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord ||
       russifies || mixesCase || unclearInUtf8 ||
       (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : !oneLetterWordsMended &&
                          ((!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
-                          (leadOverStanding < required && standingRussian)));
+                          (leadOverStanding < required && standingRussian)))));
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&

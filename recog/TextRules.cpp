@@ -238,6 +238,37 @@ bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b) {
   return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t, std::uint8_t y) { return CapitalBeforeSmallLetters(a, i, y); });
 }
 
+bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
+  const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
+  // Quotes („ ‘ ’ “ ”), dashes, bullets and ellipses are glued to words in
+  // Russian text too; the other signs of 0x80..0x9F and the Serbian letters are not.
+  const auto gluedTell = [](std::uint8_t x) {
+    return !IsLeadingSign1251(x) && x != 0x84 && !(x >= 0x91 && x <= 0x94);
+  };
+  // Alone, "€" is the euro's; Serbian letters and "‚" stand alone in no Russian text.
+  const auto aloneTell = [](std::uint8_t x) {
+    return std::string_view("\x80\x81\x82\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F").find(static_cast<char>(x)) !=
+           std::string_view::npos;
+  };
+  bool tell = false;
+  const bool apart = ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    if (x == 0xDF) return y == 0xFF;  // Mac's "я" is Windows-1251's "Я"
+    if (x < 0x80 || x > 0x9F || !IsRussianLetter(y) || !IsUpper1251(y)) return false;
+    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || at(i - 1) >= 0x80);
+    const bool beforeSmall = i + 1 < a.size() && IsRussianLetter(at(i + 1)) && !IsUpper1251(at(i + 1));
+    if (wordStart && beforeSmall) {
+      tell = tell || gluedTell(x);
+      return true;
+    }
+    if (StandsAlone(a, i) && IsCommonOneLetterWord(Lower1251(y))) {
+      tell = tell || aloneTell(x);
+      return true;
+    }
+    return false;
+  });
+  return apart && tell;
+}
+
 bool CapitalsOnlySwapped(std::string_view a, std::string_view b) {
   const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
   return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {

@@ -108,6 +108,15 @@ bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y
 // their capitals).
 bool CapitalsOnlySwapped(std::string_view a, std::string_view b);
 
+// Whether `b`, of the same length as `a`, differs from it only where Mac
+// Cyrillic's capitals read as Windows-1251 signs or Serbian letters became
+// capitals again (glued before a word's small letters, or standing alone
+// as "О" and "Я" do), or its small "я", read as "Я", became "я" again; and
+// at least one of those signs is one that Russian text never holds there
+// ("Ѓиант Ћ богах", "стаей џ поплыву", "‚индовс"). Quotes, dashes, bullets
+// and ellipses glued to a word are no such sign: people write them.
+bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b);
+
 // Signs that people glue before a word: a dash of direct speech, a list's
 // bullet, an ellipsis (— – • …).
 bool IsLeadingSign1251(std::uint8_t b);

@@ -454,6 +454,21 @@ TEST(Recogniser, CapitalsSwappedForOthersComeBackWhereTheyMakeCommonWords) {
   EXPECT_EQ(Written(Shared().Recognise(name), name), name);
 }
 
+TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
+  // Mac Cyrillic's capitals are signs and Serbian letters in Windows-1251,
+  // its small letters the same: only a capital here and there gives it away.
+  for (const std::string text : {"стаей Я поплыву в такой же сизой мгле,",
+                                 "говори, что они есть. -- Биант О богах невозможно знать ни того, что",
+                                 "народы же - никогда. -- Гюго", "а глюки остались... Виндовс из шаттинг, даун."}) {
+    EXPECT_TRUE(Restores(InCode(text, 'E'), text));
+  }
+  // Windows-1251 holds those signs too: the euro alone, quotes and dashes glued to words.
+  for (const std::string text : {"умеют, € полагают, что все это", "—да, конечно, „ключ“ и ‘слово’ на месте"}) {
+    const std::string bytes = InCode(text, 'A');
+    EXPECT_EQ(Written(Shared().Recognise(bytes), bytes), bytes) << text;
+  }
+}
+
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы: Café, Łódź, Straße ≈ 25 °C ✓ 😊";
   std::vector<char32_t> cps;
