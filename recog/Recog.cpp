@@ -1038,14 +1038,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // few words that Mac Cyrillic's Ч Ц Х Е begin (the capitals those signs
   // are) are words without them.
   const bool capitalsBeforeWords = !utf8 && CapitalsOnlyReplaceSignsBeforeWords(atStanding->c.output, best.c.output);
-  const bool bestIsStanding =
-      best.s == standing || (!macCapitalsMended && (readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord ||
-      russifies || mixesCase || unclearInUtf8 ||
-      (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
+  const bool standingPreferred =
+      readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
+      unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : !oneLetterWordsMended &&
                          ((!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
-                          (leadOverStanding < required && standingRussian)))));
+                          (leadOverStanding < required && standingRussian)));
+  // Mac Cyrillic's capitals given back outweigh all of these: the signs they were are no Russian.
+  const bool bestIsStanding = best.s == standing || (standingPreferred && !macCapitalsMended);
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a
   // conversion into far more words the dictionary knows tells them apart.
   const bool convertsToKnownWords = best.s != standing && best.c.wordLetters > 0 &&

@@ -239,7 +239,6 @@ bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b) {
 }
 
 bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
-  const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
   // Quotes („ ‘ ’ “ ”), dashes, bullets and ellipses are glued to words in
   // Russian text too; the other signs of 0x80..0x9F and the Serbian letters are not.
   const auto gluedTell = [](std::uint8_t x) {
@@ -254,9 +253,7 @@ bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
   const bool apart = ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
     if (x == 0xDF) return y == 0xFF;  // Mac's "я" is Windows-1251's "Я"
     if (x < 0x80 || x > 0x9F || !IsRussianLetter(y) || !IsUpper1251(y)) return false;
-    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || at(i - 1) >= 0x80);
-    const bool beforeSmall = i + 1 < a.size() && IsRussianLetter(at(i + 1)) && !IsUpper1251(at(i + 1));
-    if (wordStart && beforeSmall) {
+    if (CapitalBeforeSmallLetters(a, i, y)) {
       tell = tell || gluedTell(x);
       return true;
     }
