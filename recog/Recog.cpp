@@ -600,9 +600,36 @@ bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std:
     made = true;
     std::size_t end = i + 1;
     while (end < n && IsRussianLetter(a[end])) ++end;
-    if (!IsWordOfLetters(from.substr(i + 1, end - i - 1))) return false;
+    const std::string_view bare = from.substr(i + 1, end - i - 1);
+    if (!IsWordOfLetters(bare)) return false;
+    // Unless the capital makes a common word of a rare one ("…го" as "Его").
+    if (FactsOf(to.substr(i, end - i)).frequent && !FactsOf(bare).frequent) return false;
   }
   return made && from.size() <= n;
+}
+
+bool Recogniser::CapitalsReadAsSignsOnly(std::string_view signs, std::string_view letters) {
+  if (signs.size() != letters.size() || signs.size() > kMaxAnalysed) return false;
+  const auto* a = reinterpret_cast<const std::uint8_t*>(signs.data());
+  const auto* b = reinterpret_cast<const std::uint8_t*>(letters.data());
+  const std::size_t n = signs.size();
+  auto letter = [](std::uint8_t c) { return IsAsciiLetter(c) || IsCyrillic1251(c); };
+  bool made = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    const bool sign = a[i] == '?' || (a[i] >= 0x80 && !IsCyrillic1251(a[i]));
+    if (!sign || !IsRussianLetter(b[i]) || !IsUpper1251(b[i]) || (i > 0 && letter(b[i - 1]))) return false;
+    if (i + 1 < n && b[i + 1] == '.') {
+      made = true;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < n && IsRussianLetter(b[end]) && !IsUpper1251(b[end]) && a[end] == b[end]) ++end;
+    if (end == i + 1 || (end < n && letter(b[end]))) return false;
+    if (!IsWordOfLetters(letters.substr(i, end - i)) && IsWordOfLetters(signs.substr(i + 1, end - i - 1))) return false;
+    made = true;
+  }
+  return made;
 }
 
 void Recogniser::CheckWords(Candidate& c) {
@@ -880,6 +907,20 @@ Result Recogniser::Recognise(std::string_view bytes) {
       i = ranked.size();
     }
   }
+  // Nor do signs beat capitals that start words: the model knows a word's
+  // first letter poorly and likes a quote before small letters, so a reading
+  // that makes signs of initials and of the first letters of names ("-- ‚.”.‚ласов"
+  // for "-- В.Ф.Власов") can lead one that reads them as letters.
+  if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
+    for (std::size_t i = 1; i < ranked.size(); ++i) {
+      if (ranked[i].s != standing && ranked[i].c.conversions <= ranked[0].c.conversions &&
+          CapitalsReadAsSignsOnly(ranked[0].c.output, ranked[i].c.output)) {
+        std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                    ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        break;
+      }
+    }
+  }
   // A reading that undoes a layer of UTF-8 read as a code page, and changes
   // nothing else, leads when the layer was valid UTF-8 with a few sequences
   // and held nothing implausible: a few words among signs say little to the
@@ -1023,8 +1064,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // Nor does one that only takes letters away, turning them into signs
   // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"), unless it brings words into the
   // dictionary: the model merely likes an unknown name the less for them.
-  const bool takesLettersAway =
-      !utf8 && !bringsKnownWords && LettersBecomeSignsOnly(atStanding->c.output, best.c.output);
+  const bool takesLettersAway = (!utf8 || (strictUtf8 && !undoesMojibake)) && !bringsKnownWords &&
+                                LettersBecomeSignsOnly(atStanding->c.output, best.c.output);
   // Nor, unless it leads clearly, one that changes only words the
   // dictionary knows in neither reading (names, typos: "Кемпбелл - челвоек"
   // as "Сеотченн - бенюрем") and sets no casing right: the letter model
@@ -1038,8 +1079,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // few words that Mac Cyrillic's Ч Ц Х Е begin (the capitals those signs
   // are) are words without them.
   const bool capitalsBeforeWords = !utf8 && CapitalsOnlyReplaceSignsBeforeWords(atStanding->c.output, best.c.output);
+  // Nor one that reads every letter as the text stands but in the other
+  // case, whatever signs it makes letters of or letters of signs ("свежий,
+  // € № последний" as "СВЕЖИЙ, ‚ а ПОСЛЕДНИЙ"), unless it sets casing right:
+  // letters tell the code page, and case alone tells none.
+  const bool flipsCaseOnly = !sameLetters && best.s != standing &&
+                             best.c.casingFaults >= atStanding->c.casingFaults &&
+                             FlipsCaseBesideSigns(atStanding->c.output, best.c.output);
   const bool standingPreferred =
-      readableAsItStands || takesLettersAway || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
+      readableAsItStands || takesLettersAway || flipsCaseOnly || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : !oneLetterWordsMended &&

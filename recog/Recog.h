@@ -196,6 +196,13 @@ class Recogniser {
   // knows (a common one, if of one letter), and `to` has a capital there
   // ("—да" as "Зда").
   bool CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to);
+  // Whether `letters`, of the same length as `signs` (both Windows-1251),
+  // differs from it only where `signs` holds a sign (or '?', a character
+  // Windows-1251 lacks) and `letters` a capital that starts a word: an
+  // initial ("Ф." for "”.") or the first letter of a word of small letters
+  // that the dictionary knows, or whose rest it does not know either
+  // ("Власов" for "‚ласов"; not "Жслово" for "„слово").
+  bool CapitalsReadAsSignsOnly(std::string_view signs, std::string_view letters);
   // What reading `base` through `perm` costs for its chain, and what a
   // casing costs beside the Latin words of a text.
   double ChainPenalty(const Base& base, std::uint32_t perm) const;

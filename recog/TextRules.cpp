@@ -161,6 +161,43 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
+namespace {
+
+// Whether the word of Cyrillic letters around position i of `text` is all
+// small, all capitals or Capitalised.
+bool NormallyCasedWordAt(std::string_view text, std::size_t i) {
+  const auto at = [text](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  std::size_t start = i, end = i + 1;
+  while (start > 0 && IsCyrillic1251(at(start - 1))) --start;
+  while (end < text.size() && IsCyrillic1251(at(end))) ++end;
+  bool restUpper = true, restLower = true;
+  for (std::size_t k = start + 1; k < end; ++k) {
+    restUpper = restUpper && IsUpper1251(at(k));
+    restLower = restLower && !IsUpper1251(at(k));
+  }
+  return restLower || (restUpper && IsUpper1251(at(start)));
+}
+
+}  // namespace
+
+bool FlipsCaseBesideSigns(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = std::min(a.size(), kMaxAnalysed);
+  bool flipped = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]);
+    const auto y = static_cast<std::uint8_t>(b[i]);
+    if (x == y) continue;
+    if (IsCyrillic1251(x) && IsCyrillic1251(y)) {
+      if (Lower1251(x) != Lower1251(y)) return false;
+      flipped = true;
+    } else if (IsCyrillic1251(y) && !StandsAlone(a, i) && NormallyCasedWordAt(b, i)) {
+      return false;  // a sign glued to letters that becomes a letter of their word mends it ("¦ЫБЕРИТЕ" as "Выберите")
+    }
+  }
+  return flipped;
+}
+
 bool ChangesUkrainianLettersOnly(std::string_view from, std::string_view to) {
   if (from.size() != to.size()) return false;
   const std::size_t n = std::min(from.size(), kMaxAnalysed);
@@ -424,6 +461,15 @@ bool IsPunctuation1251(std::uint8_t b) {
 // The signs that stand around words or alone: those above, № and the bullet •.
 bool IsWordSign1251(std::uint8_t b) { return IsPunctuation1251(b) || b == 0xB9 || b == 0x95; }
 
+namespace {
+
+// а е и о у ю я і ї є: the vowels of Ukrainian, small letters.
+bool IsUkrainianVowel(std::uint8_t b) {
+  return std::string_view("\xE0\xE5\xE8\xEE\xF3\xFE\xFF\xB3\xBF\xBA").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+}  // namespace
+
 // Nearly every word is written in the Ukrainian alphabet and normally cased,
 // a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
 // word (« » — № • …) are no part of it, a sign alone is no word, and the
@@ -451,6 +497,8 @@ bool IsUkrainian1251(std::string_view bytes) {
       if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
       letters = letters && IsCyrillic1251(p[k]);
       ukr = ukr || IsUkrainianOnly(p[k]);
+      // Ukrainian writes ь after consonants only: "ьїї" and "аьмєнин" are no words.
+      if (Lower1251(p[k]) == 0xFC && (k == start || IsUkrainianVowel(Lower1251(p[k - 1])))) letters = false;
       if (k > start) {
         restUpper = restUpper && IsUpper1251(p[k]);
         restLower = restLower && !IsUpper1251(p[k]);

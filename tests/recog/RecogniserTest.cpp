@@ -225,6 +225,18 @@ const ReadableCase kReadable[] = {
     {"a bullet glued to a word, Windows-1251", "•вещей; ничто не", 'A'},
     // The same chain turns the initials and the name's capital into signs: "’.“.‘елинский".
     {"a dash glued to a word, and initials, Windows-1251", "—наше время очень вздорожали. -- В.Г.Белинский", 'A'},
+    // The dictionary knows "ХРИСТА" in capitals but not "христа", and two
+    // conversions read "€ №" as "‚ а": the capitals seemed to know more words.
+    {"a word list with a name in small letters and signs alone, Windows-1251",
+     "христа ради, протягивать руку нововведение, новинка, новация небывалый, новоизобретенный, новоиспеченный, "
+     "новомодный, новоявленный, свежий, € №",
+     'A'},
+    {"a word list with a name in small letters and signs alone, UTF-8",
+     "христа ради, протягивать руку нововведение, новинка, новация небывалый, новоизобретенный, новоиспеченный, "
+     "новомодный, новоявленный, свежий, € №",
+     'U'},
+    // A chain turns the units' capitals into quotes: "“и‘ . “и‘/с".
+    {"units in mixed case, UTF-8", "ГиБ . ГиБ/с \"$ \" слишком большой опция --continue не", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
@@ -467,6 +479,23 @@ TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
     const std::string bytes = InCode(text, 'A');
     EXPECT_EQ(Written(Shared().Recognise(bytes), bytes), bytes) << text;
   }
+}
+
+TEST(Recogniser, InitialsAndCapitalsOfNamesAreLettersNotSigns) {
+  // Read as Mac Cyrillic, DOS 866's and KOI8-R's initials are quotes, which
+  // the model likes as well before a name's small letters: "-- ‚.”.‚ласов".
+  EXPECT_TRUE(Restores(InCode("мемуарах. -- В.Ф.Власов", 'C'), "мемуарах. -- В.Ф.Власов"));
+  EXPECT_TRUE(Restores(InCode("делали. -- Л.", 'B'), "делали. -- Л."));
+  // Mac Cyrillic's "Е" is Windows-1251's "…", and "го" is a word too (the game).
+  EXPECT_TRUE(Restores(InCode("Его преследовали мысли, и,", 'E'), "Его преследовали мысли, и,"));
+  // Quotes glued to a known word stay quotes.
+  const std::string quoted = InCode("он сказал „слово“ и ушёл", 'A');
+  EXPECT_EQ(Written(Shared().Recognise(quoted), quoted), quoted);
+}
+
+TEST(Recogniser, GarbageWithUkrainianLettersIsNoUkrainian) {
+  // "армянин" after two conversions; Ukrainian writes no ь after a vowel.
+  EXPECT_TRUE(Restores(FromHex("e0fcecbaede8ed"), "армянин"));
 }
 
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
