@@ -608,6 +608,43 @@ bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std:
   return made && from.size() <= n;
 }
 
+bool Recogniser::FlipsCaseOnly(std::string_view from, std::string_view to) {
+  if (from.size() != to.size() || from.size() > kMaxAnalysed) return false;
+  const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
+  const auto* b = reinterpret_cast<const std::uint8_t*>(to.data());
+  const std::size_t n = from.size();
+  bool flipped = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    if (IsCyrillic1251(a[i]) && IsCyrillic1251(b[i])) {
+      if (Lower1251(a[i]) != Lower1251(b[i])) return false;
+      flipped = true;
+      continue;
+    }
+    if (!IsCyrillic1251(b[i]) || StandsAlone(from, i) || !NormallyCasedWordAt(to, i)) continue;
+    // Letters of other alphabets glued to Russian ones ("ЅТОТ") are no sign that people glue.
+    if (!IsWordSign1251(a[i])) return false;
+    // A sign glued to letters read as a letter of their word mends it where
+    // they are no word without it ("¦ЫБЕРИТЕ" as "Выберите") or where it
+    // makes a common word of a rare one; not "«ТОЧКА" as "Уточка".
+    std::size_t start = i, end = i + 1;
+    while (start > 0 && IsCyrillic1251(b[start - 1])) --start;
+    while (end < n && IsCyrillic1251(b[end])) ++end;
+    std::string rest;
+    for (std::size_t k = start; k < end; ++k) {
+      if (k != i) rest.push_back(static_cast<char>(a[k]));
+    }
+    const auto lettersOnly = [](std::string_view w) {
+      return std::all_of(w.begin(), w.end(), [](char ch) { return IsCyrillic1251(static_cast<std::uint8_t>(ch)); });
+    };
+    if (!lettersOnly(rest)) return false;
+    if (!IsWordOfLetters(rest) || (FactsOf(to.substr(start, end - start)).frequent && !FactsOf(rest).frequent)) {
+      return false;
+    }
+  }
+  return flipped;
+}
+
 bool Recogniser::CapitalsReadAsSignsOnly(std::string_view signs, std::string_view letters) {
   if (signs.size() != letters.size() || signs.size() > kMaxAnalysed) return false;
   const auto* a = reinterpret_cast<const std::uint8_t*>(signs.data());
@@ -1085,7 +1122,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // letters tell the code page, and case alone tells none.
   const bool flipsCaseOnly = !sameLetters && best.s != standing &&
                              best.c.casingFaults >= atStanding->c.casingFaults &&
-                             FlipsCaseBesideSigns(atStanding->c.output, best.c.output);
+                             FlipsCaseOnly(atStanding->c.output, best.c.output);
   const bool standingPreferred =
       readableAsItStands || takesLettersAway || flipsCaseOnly || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||

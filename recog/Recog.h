@@ -196,6 +196,13 @@ class Recogniser {
   // knows (a common one, if of one letter), and `to` has a capital there
   // ("—да" as "Зда").
   bool CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to);
+  // Whether `to`, of the same length as `from` (both Windows-1251), reads
+  // every letter that both hold as `from` does, case aside, and puts some of
+  // them in the other case, besides signs read as other signs, signs
+  // standing alone read as letters and the other way round ("свежий, € №
+  // послед" as "СВЕЖИЙ, ‚ а ПОСЛЕД"), and signs glued to a word read as
+  // letters that mend no word ("«ВОССТАНОВИТЬ" as "Увосстановить").
+  bool FlipsCaseOnly(std::string_view from, std::string_view to);
   // Whether `letters`, of the same length as `signs` (both Windows-1251),
   // differs from it only where `signs` holds a sign (or '?', a character
   // Windows-1251 lacks) and `letters` a capital that starts a word: an

@@ -161,10 +161,6 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
-namespace {
-
-// Whether the word of Cyrillic letters around position i of `text` is all
-// small, all capitals or Capitalised.
 bool NormallyCasedWordAt(std::string_view text, std::size_t i) {
   const auto at = [text](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
   std::size_t start = i, end = i + 1;
@@ -176,26 +172,6 @@ bool NormallyCasedWordAt(std::string_view text, std::size_t i) {
     restLower = restLower && !IsUpper1251(at(k));
   }
   return restLower || (restUpper && IsUpper1251(at(start)));
-}
-
-}  // namespace
-
-bool FlipsCaseBesideSigns(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const std::size_t n = std::min(a.size(), kMaxAnalysed);
-  bool flipped = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<std::uint8_t>(a[i]);
-    const auto y = static_cast<std::uint8_t>(b[i]);
-    if (x == y) continue;
-    if (IsCyrillic1251(x) && IsCyrillic1251(y)) {
-      if (Lower1251(x) != Lower1251(y)) return false;
-      flipped = true;
-    } else if (IsCyrillic1251(y) && !StandsAlone(a, i) && NormallyCasedWordAt(b, i)) {
-      return false;  // a sign glued to letters that becomes a letter of their word mends it ("¦ЫБЕРИТЕ" as "Выберите")
-    }
-  }
-  return flipped;
 }
 
 bool ChangesUkrainianLettersOnly(std::string_view from, std::string_view to) {

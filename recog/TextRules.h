@@ -77,11 +77,9 @@ std::string FoldedLetters(std::string_view output);
 // that agree wherever both hold letters ("Учтите" and "“чтите") do not.
 bool ReadDifferently(std::string_view a, std::string_view b);
 
-// Whether `b`, of the same length as `a`, reads every letter that both hold
-// as `a` does, case aside, and puts some of them in the other case, besides
-// signs read as other signs and signs standing alone read as letters or the
-// other way round ("свежий, € № послед" as "СВЕЖИЙ, ‚ а ПОСЛЕД").
-bool FlipsCaseBesideSigns(std::string_view a, std::string_view b);
+// Whether the word of Cyrillic letters around position i of `text` is all
+// small, all capitals or Capitalised.
+bool NormallyCasedWordAt(std::string_view text, std::size_t i);
 
 // Whether the character at i stands alone between spaces or line ends.
 bool StandsAlone(std::string_view text, std::size_t i);

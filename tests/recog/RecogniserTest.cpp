@@ -235,6 +235,14 @@ const ReadableCase kReadable[] = {
      "христа ради, протягивать руку нововведение, новинка, новация небывалый, новоизобретенный, новоиспеченный, "
      "новомодный, новоявленный, свежий, € №",
      'U'},
+    // Three conversions read it in small letters, and its quotes as "У" and
+    // "«": "Уточка к точке«" made a word of each quoted "ТОЧКА".
+    {"capitals in quotes, Windows-1251",
+     "«ТОЧКА К ТОЧКЕ» ПО УМОЛЧАНИЮ ИСПОЛЬЗОВАНИЕ РЕЖИМА «ТОЧКА К ТОЧКЕ» ОЗНАЧАЕТ МАСШТАБ 1:1, Т.Е. КАЖДАЯ ТОЧКА "
+     "ИЗОБРАЖЕНИЯ РАВНА ОДНОЙ ТОЧКЕ НА ЭКРАНЕ. ЕСЛИ РЕЖИМ «ТОЧКА",
+     'A'},
+    // A chain makes "Ссвоим" of it, in capitals where the text has small letters.
+    {"a dash glued to a word after small ones, Windows-1251", "я стою перед —своим", 'A'},
     // A chain turns the units' capitals into quotes: "“и‘ . “и‘/с".
     {"units in mixed case, UTF-8", "ГиБ . ГиБ/с \"$ \" слишком большой опция --continue не", 'U'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
