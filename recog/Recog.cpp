@@ -1123,8 +1123,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool flipsCaseOnly = !sameLetters && best.s != standing &&
                              best.c.casingFaults >= atStanding->c.casingFaults &&
                              FlipsCaseOnly(atStanding->c.output, best.c.output);
+  // Nor, where the text reads as Russian, one that only reads signs standing
+  // alone or before a full stop as letters and brings no word ("5 €." as
+  // "5 И."), unless those signs show Mac Cyrillic's capitals: the model
+  // merely likes a letter there better than a sign.
+  const bool lettersForLoneSigns = !utf8 && standingRussian && !bringsKnownWords && !oneLetterWordsMended &&
+                                   !macCapitalsMended &&
+                                   LoneSignsBecomeLettersOnly(atStanding->c.output, best.c.output);
   const bool standingPreferred =
-      readableAsItStands || takesLettersAway || flipsCaseOnly || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
+      readableAsItStands || takesLettersAway || flipsCaseOnly || lettersForLoneSigns || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : !oneLetterWordsMended &&

@@ -234,6 +234,14 @@ bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
   });
 }
 
+bool LoneSignsBecomeLettersOnly(std::string_view a, std::string_view b) {
+  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    const auto before = i > 0 ? static_cast<std::uint8_t>(a[i - 1]) : std::uint8_t{' '};
+    const bool initial = !IsAsciiLetter(before) && before < 0x80 && i + 1 < a.size() && a[i + 1] == '.';
+    return x >= 0x80 && !IsCyrillic1251(x) && IsCyrillic1251(y) && (StandsAlone(a, i) || initial);
+  });
+}
+
 bool LettersBecomeSignsOnly(std::string_view a, std::string_view b) {
   return ApartOnlyWhere(a, b, [](std::size_t, std::uint8_t x, std::uint8_t y) {
     return IsRussianLetter(x) && !IsRussianLetter(y);
@@ -272,6 +280,12 @@ bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
     }
     if (StandsAlone(a, i) && IsCommonOneLetterWord(Lower1251(y))) {
       tell = tell || aloneTell(x);
+      return true;
+    }
+    const auto before = i > 0 ? static_cast<std::uint8_t>(a[i - 1]) : std::uint8_t{' '};
+    const bool initial = !IsAsciiLetter(before) && before < 0x80 && i + 1 < a.size() && a[i + 1] == '.';
+    if (initial) {
+      tell = tell || (gluedTell(x) && x != 0x88);
       return true;
     }
     return false;

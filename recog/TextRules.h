@@ -93,6 +93,11 @@ bool ChangesUkrainianLettersOnly(std::string_view from, std::string_view to);
 // Whether `b` reads as `a` but for signs standing alone that became letters.
 bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b);
 
+// Whether `b`, of the same length as `a`, differs from it only where a sign
+// of `a` standing alone or before a full stop, as an initial does, is a
+// letter in `b` ("5 €. а тот" as "5 И. а тот").
+bool LoneSignsBecomeLettersOnly(std::string_view a, std::string_view b);
+
 // Whether `b`, of the same length as `a`, differs from it only where a
 // Russian letter of `a` is a sign or another byte that is no such letter
 // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"): a reading that takes letters away.
@@ -114,11 +119,13 @@ bool CapitalsOnlySwapped(std::string_view a, std::string_view b);
 
 // Whether `b`, of the same length as `a`, differs from it only where Mac
 // Cyrillic's capitals read as Windows-1251 signs or Serbian letters became
-// capitals again (glued before a word's small letters, or standing alone
-// as "О" and "Я" do), or its small "я", read as "Я", became "я" again; and
-// at least one of those signs is one that Russian text never holds there
-// ("Ѓиант Ћ богах", "стаей џ поплыву", "‚индовс"). Quotes, dashes, bullets
-// and ellipses glued to a word are no such sign: people write them.
+// capitals again (glued before a word's small letters, standing alone as
+// "О" and "Я" do, or as initials before a full stop), or its small "я",
+// read as "Я", became "я" again; and at least one of those signs is one
+// that Russian text never holds there ("Ѓиант Ћ богах", "стаей џ поплыву",
+// "‚индовс", "-- ‡.”аткудинов"). Quotes, dashes, bullets and ellipses glued
+// to a word are no such sign: people write them; nor is "€" before a full
+// stop, which ends a price.
 bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b);
 
 // Signs that people glue before a word: a dash of direct speech, a list's

@@ -479,11 +479,13 @@ TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
   // its small letters the same: only a capital here and there gives it away.
   for (const std::string text : {"стаей Я поплыву в такой же сизой мгле,",
                                  "говори, что они есть. -- Биант О богах невозможно знать ни того, что",
-                                 "народы же - никогда. -- Гюго", "а глюки остались... Виндовс из шаттинг, даун."}) {
+                                 "народы же - никогда. -- Гюго", "а глюки остались... Виндовс из шаттинг, даун.",
+                                 "вражде. -- В.О.Ключевский Я побеждаю своих врагов тем, что превращаю их в"}) {
     EXPECT_TRUE(Restores(InCode(text, 'E'), text));
   }
   // Windows-1251 holds those signs too: the euro alone, quotes and dashes glued to words.
-  for (const std::string text : {"умеют, € полагают, что все это", "—да, конечно, „ключ“ и ‘слово’ на месте"}) {
+  for (const std::string text : {"умеют, € полагают, что все это", "—да, конечно, „ключ“ и ‘слово’ на месте",
+                                 "он стоит всего 5 €. а тот дороже"}) {
     const std::string bytes = InCode(text, 'A');
     EXPECT_EQ(Written(Shared().Recognise(bytes), bytes), bytes) << text;
   }
