@@ -1218,6 +1218,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "too few different letters to judge");
     }
+  } else if (!utf8 && best.c.wordLetters == 0 && !LettersAreOneLetterWordsOnly(best.c.output)) {
+    // "в. В. ° в. х." for "т. е. и т. д.": initials and abbreviations of one
+    // letter give the dictionary nothing and the model too little.
+    leaveAlone(Verdict::NoConfidentConversion, "no word of two letters or more, and letters that are no words alone");
   } else if (result.margin < needed) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
     while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();

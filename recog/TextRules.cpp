@@ -357,6 +357,15 @@ bool HasTwoLetters(std::string_view letters) {
   return std::any_of(letters.begin(), letters.end(), [&](char c) { return c != letters.front(); });
 }
 
+bool LettersAreOneLetterWordsOnly(std::string_view text) {
+  const std::size_t n = std::min(text.size(), kMaxAnalysed);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (IsCyrillic1251(b) && !(StandsAlone(text, i) && IsCommonOneLetterWord(Lower1251(b)))) return false;
+  }
+  return true;
+}
+
 bool FewCapitalsOnly(std::string_view text) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t n = text.size();

@@ -153,6 +153,11 @@ bool SignsOnlyApart(std::string_view a, std::string_view b);
 // Whether case-folded letters hold two different ones.
 bool HasTwoLetters(std::string_view letters);
 
+// Whether every Cyrillic letter of a Windows-1251 text stands alone as a
+// common word of one letter (а в и к о с у я, in either case), as in "и в":
+// not as an initial or abbreviation ("т. е.").
+bool LettersAreOneLetterWordsOnly(std::string_view text);
+
 // Whether the bytes beyond ASCII of a Windows-1251 text are Cyrillic
 // letters, no more than an abbreviation has (kAbbreviationLetters), all of
 // them capitals and none beside a Latin letter: "ЕНВД".

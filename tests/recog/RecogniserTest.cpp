@@ -241,6 +241,8 @@ const ReadableCase kReadable[] = {
      "«ТОЧКА К ТОЧКЕ» ПО УМОЛЧАНИЮ ИСПОЛЬЗОВАНИЕ РЕЖИМА «ТОЧКА К ТОЧКЕ» ОЗНАЧАЕТ МАСШТАБ 1:1, Т.Е. КАЖДАЯ ТОЧКА "
      "ИЗОБРАЖЕНИЯ РАВНА ОДНОЙ ТОЧКЕ НА ЭКРАНЕ. ЕСЛИ РЕЖИМ «ТОЧКА",
      'A'},
+    // Letters alone that chains make common words of: "”: %1 и: %2 в: %3 а: %4".
+    {"a date format of one-letter abbreviations, Windows-1251", "Г: %1 М: %2 Д: %3 Ч: %4", 'A'},
     // A chain makes "Ссвоим" of it, in capitals where the text has small letters.
     {"a dash glued to a word after small ones, Windows-1251", "я стою перед —своим", 'A'},
     // A chain turns the units' capitals into quotes: "“и‘ . “и‘/с".
@@ -588,6 +590,14 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
     const kvrecog::Result unreadable = Shared().Recognise(FromHex(hex));
     ASSERT_EQ(unreadable.verdict, Verdict::Apply) << Describe(unreadable);
     EXPECT_EQ(unreadable.candidates.front().output, InCode(expected, 'A')) << Describe(unreadable);
+  }
+  // Nor is a reading whose letters are initials and abbreviations of one
+  // letter: "т. е. и т. д." in DOS 866 and ISO 8859-5 came out as "в. В. ° в. х.".
+  for (const char code : {'C', 'D'}) {
+    const std::string abbreviations = InCode("т. е. и т. д.", code);
+    const kvrecog::Result r = Shared().Recognise(abbreviations);
+    const std::string written = Written(r, abbreviations);
+    EXPECT_TRUE(written == abbreviations || written == "т. е. и т. д.") << code << " " << Describe(r);
   }
 }
 
