@@ -334,9 +334,15 @@ bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
   const auto high = [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; };
   const auto first = std::find_if(a.begin(), a.end(), high);
   if (first == a.end() || std::find_if(first + 1, a.end(), high) != a.end()) return false;
+  // Serbian letters, "‚" and "Ґ" alone are no word of any of them either:
+  // DOS 866's and Mac Cyrillic's capitals read as Windows-1251 ("‚", "џ"),
+  // which the reading gives back as capitals.
+  static constexpr std::string_view kSignsOfCapitals = "\x80\x81\x82\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xA5";
   return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    if (!StandsAlone(a, i)) return false;
+    if (kSignsOfCapitals.find(static_cast<char>(x)) != std::string_view::npos) return IsCommonOneLetterWord(Lower1251(y));
     // Belarusian ў, which DOS 866's "в" reads as, is no word either.
-    return ((IsRussianLetter(x) && IsUpper1251(x)) || x == 0xA2) && StandsAlone(a, i) &&
+    return ((IsRussianLetter(x) && IsUpper1251(x)) || x == 0xA2) &&
            kWords.find(static_cast<char>(x)) == std::string_view::npos && IsCommonOneLetterWord(y);
   });
 }
@@ -496,8 +502,11 @@ bool IsUkrainian1251(std::string_view bytes) {
       if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
       letters = letters && IsCyrillic1251(p[k]);
       ukr = ukr || IsUkrainianOnly(p[k]);
-      // Ukrainian writes ь after consonants only: "ьїї" and "аьмєнин" are no words.
-      if (Lower1251(p[k]) == 0xFC && (k == start || IsUkrainianVowel(Lower1251(p[k - 1])))) letters = false;
+      // Ukrainian writes ь after consonants only: "ьїї" and "аьмєнин" are no
+      // words; nor are ґ and ї alone.
+      const std::uint8_t low = Lower1251(p[k]);
+      if (low == 0xFC && (k == start || IsUkrainianVowel(Lower1251(p[k - 1])))) letters = false;
+      if ((low == 0xB4 || low == 0xBF) && end - start == 1) letters = false;
       if (k > start) {
         restUpper = restUpper && IsUpper1251(p[k]);
         restLower = restLower && !IsUpper1251(p[k]);

@@ -453,8 +453,10 @@ TEST(Recogniser, MacCapitalsAloneWhereSentencesStartAreWords) {
 
 TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
   // KOI8-R's "в" reads as "Ч" in Windows-1251, ISO 8859-5's as "Т", DOS 866's as "ў".
+  // DOS 866's and Mac Cyrillic's capitals read as "‚", "Ђ", "Љ": signs and
+  // Serbian letters that stand alone in no text of these languages.
   for (const auto& [text, code] : {std::pair{"в", 'B'}, std::pair{"в", 'D'}, std::pair{"и", 'D'}, std::pair{"Alt и", 'D'},
-                                   std::pair{"в", 'C'}}) {
+                                   std::pair{"в", 'C'}, std::pair{"В", 'C'}, std::pair{"А", 'E'}, std::pair{"К", 'E'}}) {
     EXPECT_TRUE(Restores(InCode(text, code), text)) << text << " " << code;
   }
   // Letters that are words, initials, a small letter that abbreviates
