@@ -1008,6 +1008,26 @@ Result Recogniser::Recognise(std::string_view bytes) {
     }
     return r.s->average >= (r.s->shortText ? settings_.minShortAverage : settings_.minLetterAverage);
   };
+  // Where the text as it stands shows Mac Cyrillic's capitals as signs that
+  // Russian text never holds there, the reading of one step that gives them
+  // back, if it reads as Russian and knows as many words, leads one that
+  // reads those capitals otherwise ("€того" is "Итого", not "Этого" after
+  // two steps; DOS 866 shares Mac Cyrillic's capitals, "-- ‡.”аткудинов"),
+  // and such readings are no rivals of it.
+  bool macCapitalsFirst = false;
+  if (!utf8 && !loneLetterRead && ranked.front().s != standing &&
+      (ranked.front().c.conversions != 1 || !MacCapitalsReadAsSigns(atStanding->c.output, ranked.front().c.output))) {
+    const auto mac = std::find_if(ranked.begin() + 1, ranked.end(), [&](const Ranked& r) {
+      return r.s != standing && r.c.conversions == 1 && looksRussian(r) &&
+             r.c.knownLetters >= ranked.front().c.knownLetters &&
+             MacCapitalsReadAsSigns(atStanding->c.output, r.c.output);
+    });
+    if (mac != ranked.end()) {
+      std::rotate(ranked.begin(), mac, mac + 1);
+      atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
+      macCapitalsFirst = true;
+    }
+  }
   const Ranked& best = ranked.front();
   const std::string bestLetters = FoldedLetters(best.c.output);
   // A reading of one step that only makes common one-letter words of signs
@@ -1026,6 +1046,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const Ranked* rival = nullptr;
   for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
     if (standingNoRival && ranked[i].s == standing) continue;
+    if (macCapitalsFirst && ApartOnlyAtMacCapitals(atStanding->c.output, ranked[i].c.output, best.c.output)) continue;
     if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();

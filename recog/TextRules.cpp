@@ -293,6 +293,15 @@ bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
   return apart && tell;
 }
 
+bool ApartOnlyAtMacCapitals(std::string_view text, std::string_view x, std::string_view y) {
+  if (x.size() != text.size() || y.size() != text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto t = static_cast<std::uint8_t>(text[i]);
+    if (x[i] != y[i] && !((t >= 0x80 && t <= 0x9F) || t == 0xDF)) return false;
+  }
+  return true;
+}
+
 bool CapitalsOnlySwapped(std::string_view a, std::string_view b) {
   const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
   return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {

@@ -128,6 +128,11 @@ bool CapitalsOnlySwapped(std::string_view a, std::string_view b);
 // stop, which ends a price.
 bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b);
 
+// Whether `x` and `y`, readings of `text` of its length, differ only where
+// `text` holds a byte that Mac Cyrillic reads otherwise than Windows-1251
+// among its letters: 0x80..0x9F, its capitals, and 0xDF, its "я".
+bool ApartOnlyAtMacCapitals(std::string_view text, std::string_view x, std::string_view y);
+
 // Signs that people glue before a word: a dash of direct speech, a list's
 // bullet, an ellipsis (— – • …).
 bool IsLeadingSign1251(std::uint8_t b);

@@ -484,7 +484,10 @@ TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
   for (const std::string text : {"стаей Я поплыву в такой же сизой мгле,",
                                  "говори, что они есть. -- Биант О богах невозможно знать ни того, что",
                                  "народы же - никогда. -- Гюго", "а глюки остались... Виндовс из шаттинг, даун.",
-                                 "вражде. -- В.О.Ключевский Я побеждаю своих врагов тем, что превращаю их в"}) {
+                                 "вражде. -- В.О.Ключевский Я побеждаю своих врагов тем, что превращаю их в",
+                                 // Chains through DOS 866, which shares these capitals, read them
+                                 // otherwise and scored higher: "Этого", "-- ·.Даткудинов".
+                                 "Итого: 500 руб.", "поруки. -- З.Фаткудинов"}) {
     EXPECT_TRUE(Restores(InCode(text, 'E'), text));
   }
   // Windows-1251 holds those signs too: the euro alone, quotes and dashes glued to words.
