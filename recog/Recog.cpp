@@ -36,6 +36,11 @@ constexpr double kDictionaryLead = 10.0;
 // What a reading of a few capitals into known but uncommon words must lead
 // the text as it stands by, besides the margin (see FewCapitalsOnly).
 constexpr double kAbbreviationLead = 20.0;
+// What a conversion must lead the text as it stands by, per Cyrillic letter,
+// to tell garbage that looks Bulgarian from Bulgarian (which trails the best
+// reading of it by 2 a letter at most in the translation catalogues and the
+// hunspell-bg word list).
+constexpr double kBulgarianLeadPerLetter = 4.0;
 // Multibyte sequences from which valid UTF-8 is no coincidence of 8-bit text.
 constexpr std::size_t kUtf8NoCoincidence = 5;
 // Multibyte sequences from which a layer of UTF-8 read as a code page is
@@ -1180,6 +1185,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // knows tells such a text from Ukrainian; longer chains do not, for they
   // can bend Ukrainian into Russian words ("типів" into "типов").
   const bool oneStepToKnownWords = convertsToKnownWords && best.c.conversions == 1;
+  // Nor is text Bulgarian that a conversion reads far better, letter for
+  // letter, than the letter model reads it as it stands: KOI8-R's capitals
+  // read as Windows-1251 ("оетбурпъобоощк бфтйвхф" for "НЕРАСПОЗНАННЫЙ
+  // АТРИБУТ"). Bulgarian, which the model of Russian knows fairly well, trails
+  // no reading by half as much.
+  const bool farAheadOfBulgarian =
+      best.s != standing && best.c.score - atStanding->c.score >=
+                                kBulgarianLeadPerLetter * static_cast<double>(FoldedLetters(atStanding->c.output).size());
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -1190,7 +1203,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
   } else if (!oneStepToKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
-  } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+  } else if (!convertsToKnownWords && !farAheadOfBulgarian &&
+             IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
   } else if (undoesMojibake || loneLetterRead) {
     result.verdict = Verdict::Apply;

@@ -510,9 +510,12 @@ TEST(Recogniser, InitialsAndCapitalsOfNamesAreLettersNotSigns) {
   EXPECT_EQ(Written(Shared().Recognise(quoted), quoted), quoted);
 }
 
-TEST(Recogniser, GarbageWithUkrainianLettersIsNoUkrainian) {
+TEST(Recogniser, GarbageThatLooksUkrainianOrBulgarianIsNeither) {
   // "армянин" after two conversions; Ukrainian writes no ь after a vowel.
   EXPECT_TRUE(Restores(FromHex("e0fcecbaede8ed"), "армянин"));
+  // KOI8-R's capitals read as Windows-1251 are small letters with ъ in
+  // words: "оетбурпъобоощк бфтйвхф", far worse Russian than its reading.
+  EXPECT_TRUE(Restores(InCode("НЕРАСПОЗНАННЫЙ АТРИБУТ", 'B'), "НЕРАСПОЗНАННЫЙ АТРИБУТ"));
 }
 
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
