@@ -606,9 +606,14 @@ bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std:
     std::size_t end = i + 1;
     while (end < n && IsRussianLetter(a[end])) ++end;
     const std::string_view bare = from.substr(i + 1, end - i - 1);
-    if (!IsWordOfLetters(bare)) return false;
-    // Unless the capital makes a common word of a rare one ("…го" as "Его").
-    if (FactsOf(to.substr(i, end - i)).frequent && !FactsOf(bare).frequent) return false;
+    const std::string_view capitalised = to.substr(i, end - i);
+    // Unless the capital makes a word of no word ("…сли" as "Если"), or a
+    // common word of a rare one ("…го" as "Его"); one that makes no word of
+    // a rare word or a name mends nothing ("…профайлере" as "Епрофайлере").
+    if (IsWordOfLetters(bare) ? FactsOf(capitalised).frequent && !FactsOf(bare).frequent
+                              : IsWordOfLetters(capitalised)) {
+      return false;
+    }
   }
   return made && from.size() <= n;
 }
@@ -1219,7 +1224,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       leaveAlone(Verdict::AlreadyReadable, "the text reads as Russian already");
     } else if (capitalsBeforeWords && looksRussian(best)) {
       // The two readings differ only in those signs: the text reads as well as it stands.
-      leaveAlone(Verdict::AlreadyReadable, "the best reading only makes capitals of signs glued before known words");
+      leaveAlone(Verdict::AlreadyReadable, "the best reading only makes capitals of signs glued before words");
     } else if (takesLettersAway) {
       leaveAlone(Verdict::NoConfidentConversion, "the best reading only turns letters into signs");
     } else if (mendsNoWord) {

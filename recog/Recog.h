@@ -192,9 +192,11 @@ class Recogniser {
   // counts as known when it is a common one.
   bool EditsUnknownWordsOnly(std::string_view from, std::string_view to);
   // Whether `to` differs from `from` only where a sign that people glue
-  // before words (IsLeadingSign1251) stands before a word the dictionary
-  // knows (a common one, if of one letter), and `to` has a capital there
-  // ("—да" as "Зда").
+  // before words (IsLeadingSign1251) stands before a word, and `to` has a
+  // capital there that makes no better word of it: the word is known (a
+  // common one, if of one letter) and the capital makes no common word of a
+  // rare one ("—да" as "Зда"), or neither is known ("…профайлере" as
+  // "Епрофайлере").
   bool CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to);
   // Whether `to`, of the same length as `from` (both Windows-1251), reads
   // every letter that both hold as `from` does, case aside, and puts some of

@@ -241,6 +241,9 @@ const ReadableCase kReadable[] = {
      "«ТОЧКА К ТОЧКЕ» ПО УМОЛЧАНИЮ ИСПОЛЬЗОВАНИЕ РЕЖИМА «ТОЧКА К ТОЧКЕ» ОЗНАЧАЕТ МАСШТАБ 1:1, Т.Е. КАЖДАЯ ТОЧКА "
      "ИЗОБРАЖЕНИЯ РАВНА ОДНОЙ ТОЧКЕ НА ЭКРАНЕ. ЕСЛИ РЕЖИМ «ТОЧКА",
      'A'},
+    // Mac Cyrillic reads the ellipsis as "Е": "Епрофайлере", no word either.
+    {"an ellipsis glued to a rare word, Windows-1251", "…профайлере", 'A'},
+    {"a dash glued to a word no dictionary knows, Windows-1251", "–сгенерированный", 'A'},
     // Letters alone that chains make common words of: "”: %1 и: %2 в: %3 а: %4".
     {"a date format of one-letter abbreviations, Windows-1251", "Г: %1 М: %2 Д: %3 Ч: %4", 'A'},
     // A chain makes "Ссвоим" of it, in capitals where the text has small letters.
@@ -603,9 +606,9 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   // letter: "т. е. и т. д." in DOS 866 and ISO 8859-5 came out as "в. В. ° в. х.".
   for (const char code : {'C', 'D'}) {
     const std::string abbreviations = InCode("т. е. и т. д.", code);
-    const kvrecog::Result r = Shared().Recognise(abbreviations);
-    const std::string written = Written(r, abbreviations);
-    EXPECT_TRUE(written == abbreviations || written == "т. е. и т. д.") << code << " " << Describe(r);
+    const kvrecog::Result result = Shared().Recognise(abbreviations);
+    const std::string out = Written(result, abbreviations);
+    EXPECT_TRUE(out == abbreviations || out == "т. е. и т. д.") << code << " " << Describe(result);
   }
 }
 
