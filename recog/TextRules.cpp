@@ -350,8 +350,10 @@ bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
   return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
     if (!StandsAlone(a, i)) return false;
     if (kSignsOfCapitals.find(static_cast<char>(x)) != std::string_view::npos) return IsCommonOneLetterWord(Lower1251(y));
-    // Belarusian ў, which DOS 866's "в" reads as, is no word either.
-    return ((IsRussianLetter(x) && IsUpper1251(x)) || x == 0xA2) &&
+    // Nor are Belarusian ў, which DOS 866's "в" reads as, and the small
+    // letters that abbreviate nothing: ц ш щ ъ ы ь ю.
+    static constexpr std::string_view kNoWordsAlone = "\xA2\xF6\xF8\xF9\xFA\xFB\xFC\xFE";
+    return ((IsRussianLetter(x) && IsUpper1251(x)) || kNoWordsAlone.find(static_cast<char>(x)) != std::string_view::npos) &&
            kWords.find(static_cast<char>(x)) == std::string_view::npos && IsCommonOneLetterWord(y);
   });
 }

@@ -462,6 +462,9 @@ TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
                                    std::pair{"в", 'C'}, std::pair{"В", 'C'}, std::pair{"А", 'E'}, std::pair{"К", 'E'}}) {
     EXPECT_TRUE(Restores(InCode(text, code), text)) << text << " " << code;
   }
+  // Nor is a small letter that abbreviates nothing: "и" read as DOS 866 and
+  // written as Windows-1251 by a converter is "ш".
+  EXPECT_TRUE(Restores("\xF8", "и"));
   // Letters that are words, initials, a small letter that abbreviates
   // ("т" for a ton), and Portuguese "É" in cp1252 stay as they are.
   for (const std::string& input : {InCode("У", 'A'), InCode("Т.", 'A'), InCode("т", 'A'), std::string("\xC9")}) {
