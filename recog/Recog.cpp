@@ -1171,7 +1171,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
                                    !macCapitalsMended &&
                                    LoneSignsBecomeLettersOnly(atStanding->c.output, best.c.output);
   const bool standingPreferred =
-      readableAsItStands || takesLettersAway || flipsCaseOnly || lettersForLoneSigns || capitalsBeforeWords || mendsNoWord || russifies || mixesCase ||
+      readableAsItStands || takesLettersAway || flipsCaseOnly || lettersForLoneSigns || capitalsBeforeWords ||
+      mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : !oneLetterWordsMended &&

@@ -225,6 +225,20 @@ bool IsCommonOneLetterWord(std::uint8_t small) {
   return std::string_view("\xE0\xE2\xE8\xEA\xEE\xF1\xF3\xFF").find(static_cast<char>(small)) != std::string_view::npos;
 }
 
+// Signs and Serbian letters of 0x80..0x9F that stand alone in no Russian
+// text (Mac Cyrillic's and DOS 866's capitals read as Windows-1251: "‚", "џ");
+// not "€", which is the euro's.
+constexpr std::string_view kAloneInNoText = "\x80\x81\x82\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F";
+
+bool AloneInNoText(std::uint8_t b) { return kAloneInNoText.find(static_cast<char>(b)) != std::string_view::npos; }
+
+// Whether the byte at i of `a` starts a word and a full stop follows it, as
+// an initial ("Ф." in "-- Ф.Додридж").
+bool IsInitialAt(std::string_view a, std::size_t i) {
+  const auto before = i > 0 ? static_cast<std::uint8_t>(a[i - 1]) : std::uint8_t{' '};
+  return !IsAsciiLetter(before) && before < 0x80 && i + 1 < a.size() && a[i + 1] == '.';
+}
+
 }  // namespace
 
 // Whether `b` reads as `a` but for signs standing alone that became letters.
@@ -236,9 +250,7 @@ bool OnlyLoneSignsBecomeLetters(std::string_view a, std::string_view b) {
 
 bool LoneSignsBecomeLettersOnly(std::string_view a, std::string_view b) {
   return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
-    const auto before = i > 0 ? static_cast<std::uint8_t>(a[i - 1]) : std::uint8_t{' '};
-    const bool initial = !IsAsciiLetter(before) && before < 0x80 && i + 1 < a.size() && a[i + 1] == '.';
-    return x >= 0x80 && !IsCyrillic1251(x) && IsCyrillic1251(y) && (StandsAlone(a, i) || initial);
+    return x >= 0x80 && !IsCyrillic1251(x) && IsCyrillic1251(y) && (StandsAlone(a, i) || IsInitialAt(a, i));
   });
 }
 
@@ -265,11 +277,6 @@ bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
   const auto gluedTell = [](std::uint8_t x) {
     return !IsLeadingSign1251(x) && x != 0x84 && !(x >= 0x91 && x <= 0x94);
   };
-  // Alone, "€" is the euro's; Serbian letters and "‚" stand alone in no Russian text.
-  const auto aloneTell = [](std::uint8_t x) {
-    return std::string_view("\x80\x81\x82\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F").find(static_cast<char>(x)) !=
-           std::string_view::npos;
-  };
   bool tell = false;
   const bool apart = ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
     if (x == 0xDF) return y == 0xFF;  // Mac's "я" is Windows-1251's "Я"
@@ -279,13 +286,11 @@ bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
       return true;
     }
     if (StandsAlone(a, i) && IsCommonOneLetterWord(Lower1251(y))) {
-      tell = tell || aloneTell(x);
+      tell = tell || AloneInNoText(x);
       return true;
     }
-    const auto before = i > 0 ? static_cast<std::uint8_t>(a[i - 1]) : std::uint8_t{' '};
-    const bool initial = !IsAsciiLetter(before) && before < 0x80 && i + 1 < a.size() && a[i + 1] == '.';
-    if (initial) {
-      tell = tell || (gluedTell(x) && x != 0x88);
+    if (IsInitialAt(a, i)) {
+      tell = tell || (gluedTell(x) && x != 0x88);  // "€." ends a price
       return true;
     }
     return false;
@@ -343,13 +348,12 @@ bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
   const auto high = [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; };
   const auto first = std::find_if(a.begin(), a.end(), high);
   if (first == a.end() || std::find_if(first + 1, a.end(), high) != a.end()) return false;
-  // Serbian letters, "‚" and "Ґ" alone are no word of any of them either:
-  // DOS 866's and Mac Cyrillic's capitals read as Windows-1251 ("‚", "џ"),
-  // which the reading gives back as capitals.
-  static constexpr std::string_view kSignsOfCapitals = "\x80\x81\x82\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xA5";
   return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
     if (!StandsAlone(a, i)) return false;
-    if (kSignsOfCapitals.find(static_cast<char>(x)) != std::string_view::npos) return IsCommonOneLetterWord(Lower1251(y));
+    // Nor are the signs and Serbian letters that DOS 866's and Mac
+    // Cyrillic's capitals read as ("‚", "џ"), and "Ґ": the reading gives the
+    // capital back.
+    if (AloneInNoText(x) || x == 0xA5) return IsCommonOneLetterWord(Lower1251(y));
     // Nor are Belarusian ў, which DOS 866's "в" reads as, and the small
     // letters that abbreviate nothing: ц ш щ ъ ы ь ю.
     static constexpr std::string_view kNoWordsAlone = "\xA2\xF6\xF8\xF9\xFA\xFB\xFC\xFE";
