@@ -1108,18 +1108,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
                                          SignsBecomeCapitalsOnly(atStanding->c.output, best.c.output)) ||
                                         (best.c.conversions <= 2 &&
                                          CapitalsOnlySwapped(atStanding->c.output, best.c.output)));
-  // Where no word of the text as it stands is known and every word of the
-  // reading is, of five letters or more and in no more capitals ("тоздание"
-  // as "создание"), the reading needs only the lead that tells readings
-  // apart of a text that reads as nothing. Shorter words are as often names
-  // and words of other languages ("Цой" is no "Рой", Bulgarian "сочи" no "сохи").
-  const bool everyWordMended = !utf8 && bringsKnownWords && atStanding->c.knownLetters == 0 &&
-                               best.c.knownLetters == best.c.wordLetters && best.c.conversions <= 2 &&
-                               bestLetters.size() >= 5 && best.s->paid.capitalWords <= standing->paid.capitalWords;
-  const double mendingLead = everyWordMended ? marginFor(settings_.marginShortUnreadable) : required;
   const bool knownWordsMended = bringsKnownWords &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
-                                leadOverStanding >= mendingLead + (capitalsMended || everyWordMended ? 0.0 : kDictionaryLead);
+                                leadOverStanding >= required + (capitalsMended ? 0.0 : kDictionaryLead);
   const bool readableAsItStands =
       standingRussian && atStanding->c.casingFaults == 0 && !bringsKnownWords &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);
@@ -1177,7 +1168,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : !oneLetterWordsMended &&
                          ((!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
-                          (leadOverStanding < mendingLead && standingRussian)));
+                          (leadOverStanding < required && standingRussian)));
   // Mac Cyrillic's capitals given back outweigh all of these: the signs they were are no Russian.
   const bool bestIsStanding = best.s == standing || (standingPreferred && !macCapitalsMended);
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a

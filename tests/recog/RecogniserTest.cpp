@@ -516,19 +516,6 @@ TEST(Recogniser, InitialsAndCapitalsOfNamesAreLettersNotSigns) {
   EXPECT_EQ(Written(Shared().Recognise(quoted), quoted), quoted);
 }
 
-TEST(Recogniser, AReadingThatMakesKnownWordsOfUnknownOnesNeedsOnlyToLeadTheOthers) {
-  // Two conversions changed a letter or two of each word: "тоздание",
-  // "Цисунок 14.51.". The text as it stands knows no word, the reading
-  // knows all, and the letter model alone favours it less than by 10.
-  EXPECT_TRUE(Restores(InCode("тоздание", 'A'), "создание"));
-  EXPECT_TRUE(Restores(InCode("Цисунок 14.51.", 'A'), "Рисунок 14.51."));
-  // Short unknown words stay: names, words of other languages.
-  for (const std::string text : {"Цой", "сочи", "текущ"}) {
-    const std::string bytes = InCode(text, 'A');
-    EXPECT_EQ(Written(Shared().Recognise(bytes), bytes), bytes) << text;
-  }
-}
-
 TEST(Recogniser, GarbageThatLooksUkrainianOrBulgarianIsNeither) {
   // "армянин" after two conversions; Ukrainian writes no ь after a vowel.
   EXPECT_TRUE(Restores(FromHex("e0fcecbaede8ed"), "армянин"));
