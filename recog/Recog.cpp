@@ -562,6 +562,10 @@ bool Recogniser::IsWordOfLetters(std::string_view word) {
   return word.size() >= 2 ? facts.known : facts.frequent;
 }
 
+bool Recogniser::MakesCommonOfRare(std::string_view made, std::string_view bare) {
+  return FactsOf(made).frequent && !FactsOf(bare).frequent;
+}
+
 bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view to) {
   if (from.size() != to.size()) return false;
   const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
@@ -610,8 +614,7 @@ bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std:
     // Unless the capital makes a word of no word ("…сли" as "Если"), or a
     // common word of a rare one ("…го" as "Его"); one that makes no word of
     // a rare word or a name mends nothing ("…профайлере" as "Епрофайлере").
-    if (IsWordOfLetters(bare) ? FactsOf(capitalised).frequent && !FactsOf(bare).frequent
-                              : IsWordOfLetters(capitalised)) {
+    if (IsWordOfLetters(bare) ? MakesCommonOfRare(capitalised, bare) : IsWordOfLetters(capitalised)) {
       return false;
     }
   }
@@ -631,26 +634,21 @@ bool Recogniser::FlipsCaseOnly(std::string_view from, std::string_view to) {
       flipped = true;
       continue;
     }
-    if (!IsCyrillic1251(b[i]) || StandsAlone(from, i) || !NormallyCasedWordAt(to, i)) continue;
+    if (!IsCyrillic1251(b[i]) || StandsAlone(from, i)) continue;
+    const auto [start, end] = CyrillicWordAt(to, i);
+    if (!NormallyCasedWord(to.substr(start, end - start))) continue;
     // Letters of other alphabets glued to Russian ones ("ЅТОТ") are no sign that people glue.
     if (!IsWordSign1251(a[i])) return false;
     // A sign glued to letters read as a letter of their word mends it where
     // they are no word without it ("¦ЫБЕРИТЕ" as "Выберите") or where it
     // makes a common word of a rare one; not "«ТОЧКА" as "Уточка".
-    std::size_t start = i, end = i + 1;
-    while (start > 0 && IsCyrillic1251(b[start - 1])) --start;
-    while (end < n && IsCyrillic1251(b[end])) ++end;
     std::string rest;
     for (std::size_t k = start; k < end; ++k) {
-      if (k != i) rest.push_back(static_cast<char>(a[k]));
+      if (k == i) continue;
+      if (!IsCyrillic1251(a[k])) return false;
+      rest.push_back(static_cast<char>(a[k]));
     }
-    const auto lettersOnly = [](std::string_view w) {
-      return std::all_of(w.begin(), w.end(), [](char ch) { return IsCyrillic1251(static_cast<std::uint8_t>(ch)); });
-    };
-    if (!lettersOnly(rest)) return false;
-    if (!IsWordOfLetters(rest) || (FactsOf(to.substr(start, end - start)).frequent && !FactsOf(rest).frequent)) {
-      return false;
-    }
+    if (!IsWordOfLetters(rest) || MakesCommonOfRare(to.substr(start, end - start), rest)) return false;
   }
   return flipped;
 }
@@ -1196,9 +1194,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // read as Windows-1251 ("оетбурпъобоощк бфтйвхф" for "НЕРАСПОЗНАННЫЙ
   // АТРИБУТ"). Bulgarian, which the model of Russian knows fairly well, trails
   // no reading by half as much.
-  const bool farAheadOfBulgarian =
-      best.s != standing && best.c.score - atStanding->c.score >=
-                                kBulgarianLeadPerLetter * static_cast<double>(FoldedLetters(atStanding->c.output).size());
+  const auto farAheadOfBulgarian = [&] {
+    return best.s != standing &&
+           best.c.score - atStanding->c.score >=
+               kBulgarianLeadPerLetter * static_cast<double>(FoldedLetters(atStanding->c.output).size());
+  };
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -1209,8 +1209,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
   } else if (!oneStepToKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
-  } else if (!convertsToKnownWords && !farAheadOfBulgarian &&
-             IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+  } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) &&
+             !farAheadOfBulgarian()) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
   } else if (undoesMojibake || loneLetterRead) {
     result.verdict = Verdict::Apply;

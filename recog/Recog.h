@@ -185,6 +185,9 @@ class Recogniser {
   // Whether a word of letters is one: known to the dictionary, or, of one
   // letter, a common word.
   bool IsWordOfLetters(std::string_view word);
+  // Whether `made` is a common word and `bare`, the same letters without the
+  // one a reading put before them, is not ("Его" of "го").
+  bool MakesCommonOfRare(std::string_view made, std::string_view bare);
   // Whether `to`, of the same length as `from` (both Windows-1251), differs
   // from it only in words of letters alone as `from` stands that the
   // dictionary knows in neither, case aside: a reading that mends no word

@@ -161,17 +161,19 @@ bool ReadDifferently(std::string_view a, std::string_view b) {
   return false;
 }
 
-bool NormallyCasedWordAt(std::string_view text, std::size_t i) {
-  const auto at = [text](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+std::pair<std::size_t, std::size_t> CyrillicWordAt(std::string_view text, std::size_t i) {
+  const auto letter = [text](std::size_t k) { return IsCyrillic1251(static_cast<std::uint8_t>(text[k])); };
   std::size_t start = i, end = i + 1;
-  while (start > 0 && IsCyrillic1251(at(start - 1))) --start;
-  while (end < text.size() && IsCyrillic1251(at(end))) ++end;
-  bool restUpper = true, restLower = true;
-  for (std::size_t k = start + 1; k < end; ++k) {
-    restUpper = restUpper && IsUpper1251(at(k));
-    restLower = restLower && !IsUpper1251(at(k));
-  }
-  return restLower || (restUpper && IsUpper1251(at(start)));
+  while (start > 0 && letter(start - 1)) --start;
+  while (end < text.size() && letter(end)) ++end;
+  return {start, end};
+}
+
+bool NormallyCasedWord(std::string_view word) {
+  const auto upper = [](char c) { return IsUpper1251(static_cast<std::uint8_t>(c)); };
+  if (word.empty()) return true;
+  const std::string_view rest = word.substr(1);
+  return std::none_of(rest.begin(), rest.end(), upper) || (upper(word[0]) && std::all_of(rest.begin(), rest.end(), upper));
 }
 
 bool ChangesUkrainianLettersOnly(std::string_view from, std::string_view to) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Recog.h"
@@ -77,9 +78,12 @@ std::string FoldedLetters(std::string_view output);
 // that agree wherever both hold letters ("Учтите" and "“чтите") do not.
 bool ReadDifferently(std::string_view a, std::string_view b);
 
-// Whether the word of Cyrillic letters around position i of `text` is all
-// small, all capitals or Capitalised.
-bool NormallyCasedWordAt(std::string_view text, std::size_t i);
+// The bounds [first, last) of the run of Cyrillic letters around position i
+// of `text`, which holds one.
+std::pair<std::size_t, std::size_t> CyrillicWordAt(std::string_view text, std::size_t i);
+
+// Whether a word of Cyrillic letters is all small, all capitals or Capitalised.
+bool NormallyCasedWord(std::string_view word);
 
 // Whether the character at i stands alone between spaces or line ends.
 bool StandsAlone(std::string_view text, std::size_t i);
