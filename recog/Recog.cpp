@@ -137,6 +137,19 @@ class TStepImage {
 
 namespace {
 
+// The permutation of one step that reads Mac Cyrillic as Windows-1251.
+std::uint32_t MacToWindowsStep() {
+  static const std::uint32_t perm = [] {
+    const PermutationSet& set = Permutations();
+    const Step step{StepKind::Table, 'E', 'A'};
+    std::uint32_t p = 1;
+    while (p < set.perms.size() && set.lengths[p] == 1 && !(set.chains[p][0] == step)) ++p;
+    assert(set.lengths[p] == 1 && set.chains[p][0] == step);
+    return p;
+  }();
+  return perm;
+}
+
 // Permutations of one step come first: the identity, then fewer than this many.
 constexpr std::size_t kOneStepPerms = 64;
 
@@ -653,6 +666,28 @@ bool Recogniser::FlipsCaseOnly(std::string_view from, std::string_view to) {
   return flipped;
 }
 
+bool Recogniser::ReadsAsMacSmallLetters(std::string_view text) {
+  const auto at = [text](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  const auto small = [](std::uint8_t b) { return b >= 0xE0 && b <= 0xFE; };
+  bool tell = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint8_t b = at(i);
+    if (b < 0x80 || small(b)) continue;
+    if (b != 0xDF) return false;  // 0xFF, Windows-1251's "я", is no letter of Mac Cyrillic's
+    if (tell || (i > 0 && at(i - 1) >= 0x80)) continue;
+    std::size_t end = i + 1;
+    while (end < text.size() && small(at(end))) ++end;
+    if (end == i + 1 || (end < text.size() && (at(end) >= 0x80 || IsAsciiLetter(at(end))))) continue;
+    std::size_t k = i;
+    while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == ',')) --k;
+    if (k == i || k == 0 || !small(at(k - 1))) continue;
+    std::string lower(text.substr(i, end - i));
+    lower[0] = static_cast<char>(0xFF);
+    tell = FactsOf(lower).known;
+  }
+  return tell;
+}
+
 bool Recogniser::CapitalsReadAsSignsOnly(std::string_view signs, std::string_view letters) {
   if (signs.size() != letters.size() || signs.size() > kMaxAnalysed) return false;
   const auto* a = reinterpret_cast<const std::uint8_t*>(signs.data());
@@ -1036,6 +1071,21 @@ Result Recogniser::Recognise(std::string_view bytes) {
       macCapitalsFirst = true;
     }
   }
+  // Mac Cyrillic of small letters reads as Windows-1251 but for its "я",
+  // which is "Я" there: a reading that differs only in case, so never one
+  // of the candidates, though a word of small letters capitalised in the
+  // middle of a sentence shows it.
+  bool macSmallLetters = false;
+  if (!utf8 && !loneLetterRead && ranked.front().s == standing && standing->base == 0 &&
+      ReadsAsMacSmallLetters(atStanding->c.output)) {
+    macSmall_ = *standing;
+    macSmall_.perm = MacToWindowsStep();
+    macSmall_.conversions = 1;
+    macSmall_.letterScore -= ChainPenalty(bases_[0], macSmall_.perm);
+    ranked.insert(ranked.begin(), {materialise(macSmall_), &macSmall_});
+    atStanding = ranked.begin() + 1;
+    macSmallLetters = true;
+  }
   const Ranked& best = ranked.front();
   const std::string bestLetters = FoldedLetters(best.c.output);
   // A reading of one step that only makes common one-letter words of signs
@@ -1047,8 +1097,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // Nor is it where the reading of one step gives Mac Cyrillic's capitals
   // back, as the signs and Serbian letters that Windows-1251 reads them as
   // show ("Ѓиант Ћ богах" for "Биант О богах").
-  const bool macCapitalsMended = !utf8 && best.s != standing && best.c.conversions == 1 &&
-                                 MacCapitalsReadAsSigns(atStanding->c.output, best.c.output);
+  const bool macCapitalsMended = macSmallLetters || (!utf8 && best.s != standing && best.c.conversions == 1 &&
+                                                     MacCapitalsReadAsSigns(atStanding->c.output, best.c.output));
   const bool standingNoRival = oneLetterWordsMended || macCapitalsMended;
   // The lead over the next reading that reads some letter differently.
   const Ranked* rival = nullptr;

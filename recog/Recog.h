@@ -215,6 +215,13 @@ class Recogniser {
   // that the dictionary knows, or whose rest it does not know either
   // ("Власов" for "‚ласов"; not "Жслово" for "„слово").
   bool CapitalsReadAsSignsOnly(std::string_view signs, std::string_view letters);
+  // Whether Windows-1251 `text` reads as Mac Cyrillic of small letters does:
+  // its bytes beyond ASCII are small letters, which the two code pages
+  // share, and "Я", which is Mac Cyrillic's "я"; and a word that starts with
+  // "Я" stands after small letters, in the middle of a sentence, where the
+  // dictionary knows it in small letters ("если Ядро собрано" for "если ядро
+  // собрано"; not "в Ялте", a name).
+  bool ReadsAsMacSmallLetters(std::string_view text);
   // What reading `base` through `perm` costs for its chain, and what a
   // casing costs beside the Latin words of a text.
   double ChainPenalty(const Base& base, std::uint32_t perm) const;
@@ -239,6 +246,8 @@ class Recogniser {
   std::size_t poolLimit_ = 0;
   // The text as it stands, kept even when it is not among the best.
   Scored standing_{};
+  // The text as it stands read as Mac Cyrillic, where ReadsAsMacSmallLetters.
+  Scored macSmall_{};
   // The best reading that undoes a layer of UTF-8 read as a code page and
   // nothing else, kept likewise: such a layer is no coincidence, however
   // unlikely its letters ("ЖКХ").

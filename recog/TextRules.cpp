@@ -234,6 +234,20 @@ constexpr std::string_view kAloneInNoText = "\x80\x81\x82\x83\x8A\x8C\x8D\x8E\x8
 
 bool AloneInNoText(std::uint8_t b) { return kAloneInNoText.find(static_cast<char>(b)) != std::string_view::npos; }
 
+// Whether the character at i of `a` stands where a sentence starts (the
+// text's start, or after a full stop, colon, dash or ellipsis) with small
+// letters after it: where a one-letter word such as "С" or "И" would stand.
+bool StartsSentenceBeforeSmallLetters(std::string_view a, std::size_t i) {
+  auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
+  auto blank = [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t k = i;
+  while (k > 0 && at(k - 1) == ' ') --k;
+  const bool start = k == 0 || std::string_view(".!?:\n\r-\x96\x97\x85").find(a[k - 1]) != std::string_view::npos;
+  std::size_t next = i + 1;
+  while (next < a.size() && blank(at(next))) ++next;
+  return start && next < a.size() && IsRussianLetter(at(next)) && !IsUpper1251(at(next));
+}
+
 // Whether the byte at i of `a` starts a word and a full stop follows it, as
 // an initial ("Ф." in "-- Ф.Додридж").
 bool IsInitialAt(std::string_view a, std::size_t i) {
@@ -288,7 +302,9 @@ bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
       return true;
     }
     if (StandsAlone(a, i) && IsCommonOneLetterWord(Lower1251(y))) {
-      tell = tell || AloneInNoText(x);
+      // A euro sign alone follows a price, never the end of a sentence
+      // before small letters ("его... € телефон" for "его... И телефон").
+      tell = tell || AloneInNoText(x) || (x == 0x88 && StartsSentenceBeforeSmallLetters(a, i));
       return true;
     }
     if (IsInitialAt(a, i)) {
@@ -321,8 +337,6 @@ bool CapitalsOnlySwapped(std::string_view a, std::string_view b) {
 }
 
 bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
-  auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
-  auto blank = [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
     // Double quotes stand alone where a program's message lost what they
     // quoted ("“ липсва"); they are no sign of a letter.
@@ -330,13 +344,7 @@ bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
         !StandsAlone(a, i)) {
       return false;
     }
-    if (!IsCommonOneLetterWord(Lower1251(y))) return false;
-    std::size_t k = i;
-    while (k > 0 && at(k - 1) == ' ') --k;
-    const bool start = k == 0 || std::string_view(".!?:\n\r-\x96\x97\x85").find(a[k - 1]) != std::string_view::npos;
-    std::size_t next = i + 1;
-    while (next < a.size() && blank(at(next))) ++next;
-    return start && next < a.size() && IsRussianLetter(at(next)) && !IsUpper1251(at(next));
+    return IsCommonOneLetterWord(Lower1251(y)) && StartsSentenceBeforeSmallLetters(a, i);
   });
 }
 

@@ -493,12 +493,19 @@ TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
                                  "вражде. -- В.О.Ключевский Я побеждаю своих врагов тем, что превращаю их в",
                                  // Chains through DOS 866, which shares these capitals, read them
                                  // otherwise and scored higher: "Этого", "-- ·.Даткудинов".
-                                 "Итого: 500 руб.", "поруки. -- З.Фаткудинов"}) {
+                                 "Итого: 500 руб.", "поруки. -- З.Фаткудинов",
+                                 // "И" is "€", which no sentence starts with before small letters,
+                                 // though "я" read as "Я" made the text look otherwise.
+                                 "исцелил его... И телефон у нас, и сами мы... И тогда я ему",
+                                 // Small letters alone, but for "я": "Ядро" mid-sentence is no name.
+                                 "если ядро собрано с", "курсор в ячейку, расположенную"}) {
     EXPECT_TRUE(Restores(InCode(text, 'E'), text));
   }
-  // Windows-1251 holds those signs too: the euro alone, quotes and dashes glued to words.
+  // Windows-1251 holds those signs too: the euro alone, quotes and dashes
+  // glued to words; and names start with "Я" ("Ялта"), as the pronoun does.
   for (const std::string text : {"умеют, € полагают, что все это", "—да, конечно, „ключ“ и ‘слово’ на месте",
-                                 "он стоит всего 5 €. а тот дороже"}) {
+                                 "он стоит всего 5 €. а тот дороже", "поиск в Японии и Ялте", "что Я думаю",
+                                 "Ядро собрано", "если Ядро собрано, ядро"}) {
     const std::string bytes = InCode(text, 'A');
     EXPECT_EQ(Written(Shared().Recognise(bytes), bytes), bytes) << text;
   }
