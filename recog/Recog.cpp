@@ -750,6 +750,7 @@ void Recogniser::CheckWords(Candidate& c) {
   c.nameLetters = casing.capitalWords > 0 ? 0 : names;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
   c.casingFaults = casing.faults;
+  c.frequentLetters = frequent;
   c.frequentBonus = settings_.frequentBonus * frequent;
   c.score = c.letterScore + settings_.dictionaryBonus * known + c.frequentBonus;
 }
@@ -1209,14 +1210,30 @@ Result Recogniser::Recognise(std::string_view bytes) {
   const bool lettersForLoneSigns = !utf8 && standingRussian && !bringsKnownWords && !oneLetterWordsMended &&
                                    !macCapitalsMended &&
                                    LoneSignsBecomeLettersOnly(atStanding->c.output, best.c.output);
+  // Small letters in words that the dictionary knows none of ("эш
+  // Firebird.") read as Russian to the letter model, yet a reading that
+  // makes common words of all of them ("ни Firebird.") need not lead by
+  // more than the margin: few texts hold nothing but rare words.
+  const auto allSmall = [](std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char ch) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      return IsCyrillic1251(b) && IsUpper1251(b);
+    });
+  };
+  const bool commonWordsOfUnknown =
+      !utf8 && best.s != standing && atStanding->c.knownLetters == 0 && atStanding->c.wordLetters > 0 &&
+      best.c.wordLetters > 0 && best.c.knownLetters == best.c.wordLetters &&
+      static_cast<std::size_t>(best.c.frequentLetters) == bestLetters.size() && allSmall(atStanding->c.output) &&
+      allSmall(best.c.output);
   const bool standingPreferred =
       readableAsItStands || takesLettersAway || flipsCaseOnly || lettersForLoneSigns || capitalsBeforeWords ||
       mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults
                    : !oneLetterWordsMended &&
-                         ((!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended) ||
-                          (leadOverStanding < required && standingRussian)));
+                         ((!utf8 && best.c.letterScore <= standing->letterScore + capitalsCredit && !knownWordsMended &&
+                           !commonWordsOfUnknown) ||
+                          (leadOverStanding < required && standingRussian && !commonWordsOfUnknown)));
   // Mac Cyrillic's capitals given back outweigh all of these: the signs they were are no Russian.
   const bool bestIsStanding = best.s == standing || (standingPreferred && !macCapitalsMended);
   // Capitals of KOI8-R read as Windows-1251 can pass for Bulgarian; a

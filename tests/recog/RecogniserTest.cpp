@@ -662,6 +662,10 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       {"a word of six letters in KOI8-R", InCode("ерунда,", 'B'), "ерунда,"},
       // A common word written with е for ё ("ещё") is as common.
       {"a common word with е for ё in KOI8-R", InCode("еще", 'B'), "еще"},
+      // Small letters that make no known word pass for Russian with the
+      // model; a reading that makes common words of all of them wins.
+      {"a common word beside a Latin one", InCode("эш Firebird.", 'A'), "ни Firebird."},
+      {"a word one letter from a common one", InCode("тоздание", 'A'), "создание"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
