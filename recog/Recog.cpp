@@ -977,11 +977,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // apart by a model that knows signs poorly: the shortest chain among them
   // leads ("» № — нижнего" rather than "» ‚ › нижнего" after three more steps).
   for (std::size_t i = ranked.size(); i-- > 1;) {
-    // Not where the longer chain makes words of one letter of lone signs
-    // where sentences start ("‚ понедельник" as "В понедельник"), or gives
-    // Mac Cyrillic's capitals back ("стаей џ поплыву" as "стаей Я поплыву").
+    // Not where the longer chain, of a step or two (one wrong conversion
+    // undone), makes words of one letter of lone signs where sentences start
+    // ("‚ понедельник" as "В понедельник"), or gives Mac Cyrillic's capitals
+    // back ("стаей џ поплыву" as "стаей Я поплыву").
     if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output) &&
-        !(ranked[0].c.conversions == 1 && (SignsBecomeOneLetterWordsOnly(ranked[i].c.output, ranked[0].c.output) ||
+        !(ranked[0].c.conversions <= 2 && (SignsBecomeOneLetterWordsOnly(ranked[i].c.output, ranked[0].c.output) ||
                                            MacCapitalsReadAsSigns(ranked[i].c.output, ranked[0].c.output)))) {
       std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
                   ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);

@@ -452,6 +452,10 @@ TEST(Recogniser, MacCapitalsAloneWhereSentencesStartAreWords) {
   for (const std::string text : {"С уважением, Анна", "В понедельник совещание в 10:00", "И не трогайте"}) {
     EXPECT_TRUE(Restores(InCode(text, 'E'), text));
   }
+  // So they are after a converter took Mac Cyrillic for DOS 866, which takes
+  // two steps to undo: the shorter chain that leaves the sign ("‚ этой главе")
+  // is no better for being shorter.
+  EXPECT_TRUE(Restores(FromHex("c220a4aafef920f3fbf0f2f520f1baf4baaa"), "В этой главе будут"));
 }
 
 TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
