@@ -271,9 +271,12 @@ bool LoneSignsBecomeLettersOnly(std::string_view a, std::string_view b) {
 }
 
 bool LettersBecomeSignsOnly(std::string_view a, std::string_view b) {
-  return ApartOnlyWhere(a, b, [](std::size_t, std::uint8_t x, std::uint8_t y) {
-    return IsRussianLetter(x) && !IsRussianLetter(y);
+  bool letterLost = false;
+  const bool apart = ApartOnlyWhere(a, b, [&](std::size_t, std::uint8_t x, std::uint8_t y) {
+    if (IsRussianLetter(x) && !IsRussianLetter(y)) return letterLost = true;
+    return !IsCyrillic1251(x) && !IsCyrillic1251(y) && !IsAsciiLetter(x) && !IsAsciiLetter(y);
   });
+  return apart && letterLost;
 }
 
 bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y) {

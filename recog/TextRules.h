@@ -104,7 +104,8 @@ bool LoneSignsBecomeLettersOnly(std::string_view a, std::string_view b);
 
 // Whether `b`, of the same length as `a`, differs from it only where a
 // Russian letter of `a` is a sign or another byte that is no such letter
-// ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"): a reading that takes letters away.
+// ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"), and where a sign is another sign
+// ("…. ГиБ" as "µ. “и‘"): a reading that takes letters away.
 bool LettersBecomeSignsOnly(std::string_view a, std::string_view b);
 
 // Whether `b`, of the same length as `a`, differs from it only where `a`

@@ -250,6 +250,8 @@ const ReadableCase kReadable[] = {
     {"a dash glued to a word after small ones, Windows-1251", "я стою перед —своим", 'A'},
     // A chain turns the units' capitals into quotes: "“и‘ . “и‘/с".
     {"units in mixed case, UTF-8", "ГиБ . ГиБ/с \"$ \" слишком большой опция --continue не", 'U'},
+    // ... and the ellipsis into another sign: "µ. “и‘ . “и‘/с".
+    {"units in mixed case after an ellipsis, Windows-1251", "одновременно с …. ГиБ . ГиБ/с \"$ \" слишком большой", 'A'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
