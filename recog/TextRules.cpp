@@ -507,8 +507,28 @@ bool IsUkrainianVowel(std::uint8_t b) {
 // a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
 // word (« » — № • …) are no part of it, a sign alone is no word, and the
 // apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
+namespace {
+
+// Words that Ukrainian uses all the time and Russian never writes, though
+// they hold none of Ukrainian's own letters: що, якщо, щоб, щоби, цю, цей,
+// ця, це, цього, цих, його, йому, вона, воно, вони, або, також, лише, вже,
+// можна, дуже, тобто, бути, було, який, яка, яке, якого.
+bool IsUkrainianWord(std::string_view folded) {
+  static constexpr std::string_view kWords[] = {
+      "\xf9\xee", "\xff\xea\xf9\xee", "\xf9\xee\xe1", "\xf9\xee\xe1\xe8", "\xf6\xfe", "\xf6\xe5\xe9",
+      "\xf6\xff", "\xf6\xe5", "\xf6\xfc\xee\xe3\xee", "\xf6\xe8\xf5", "\xe9\xee\xe3\xee", "\xe9\xee\xec\xf3",
+      "\xe2\xee\xed\xe0", "\xe2\xee\xed\xee", "\xe2\xee\xed\xe8", "\xe0\xe1\xee", "\xf2\xe0\xea\xee\xe6",
+      "\xeb\xe8\xf8\xe5", "\xe2\xe6\xe5", "\xec\xee\xe6\xed\xe0", "\xe4\xf3\xe6\xe5", "\xf2\xee\xe1\xf2\xee",
+      "\xe1\xf3\xf2\xe8", "\xe1\xf3\xeb\xee", "\xff\xea\xe8\xe9", "\xff\xea\xe0", "\xff\xea\xe5",
+      "\xff\xea\xee\xe3\xee"};
+  return std::find(std::begin(kWords), std::end(kWords), folded) != std::end(kWords);
+}
+
+}  // namespace
+
 bool IsUkrainian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, marked = 0, i = 0;
+  std::string folded;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   constexpr std::uint8_t kApostrophe = 0x92;
   while (i < bytes.size()) {
@@ -525,8 +545,10 @@ bool IsUkrainian1251(std::string_view bytes) {
     if (start == end) continue;
     bool letters = true, ukr = false;
     bool restUpper = true, restLower = true;
+    folded.clear();
     for (std::size_t k = start; k < end; ++k) {
       if (IsRussianOnly(p[k])) return false;
+      folded.push_back(static_cast<char>(Lower1251(p[k])));
       if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
       letters = letters && IsCyrillic1251(p[k]);
       ukr = ukr || IsUkrainianOnly(p[k]);
@@ -543,7 +565,7 @@ bool IsUkrainian1251(std::string_view bytes) {
     ++words;
     if (letters && (restLower || (restUpper && IsUpper1251(p[start])))) {
       ++clean;
-      if (ukr) ++marked;
+      if (ukr || IsUkrainianWord(folded)) ++marked;
     }
   }
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;

@@ -253,6 +253,9 @@ const ReadableCase kReadable[] = {
     // ... and the ellipsis into another sign: "µ. “и‘ . “и‘/с".
     {"units in mixed case after an ellipsis, Windows-1251", "одновременно с …. ГиБ . ГиБ/с \"$ \" слишком большой", 'A'},
     {"Ukrainian, Windows-1251", "Ця програма показує список процесів і дозволяє завершити будь-який з них.", 'A'},
+    // No letter of Ukrainian's own, but its commonest words: chains made "фрак" and "Ко не".
+    {"Ukrainian words without і ї є ґ, Windows-1251", "якщо", 'A'},
+    {"a Ukrainian phrase without і ї є ґ, Windows-1251", "що не", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
      "область пам’яті",
