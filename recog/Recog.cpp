@@ -608,6 +608,47 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
   return edited;
 }
 
+bool Recogniser::UnmakesGluedWordsOnly(std::string_view from, std::string_view to) {
+  if (from.size() != to.size()) return false;
+  const std::size_t n = std::min(from.size(), kMaxAnalysed);
+  const auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+  // The one run of Russian letters of a token, or an empty view where it has none or more.
+  const auto lettersOf = [](std::string_view token) {
+    std::size_t first = 0;
+    while (first < token.size() && !IsRussianLetter(static_cast<std::uint8_t>(token[first]))) ++first;
+    std::size_t last = first;
+    while (last < token.size() && IsRussianLetter(static_cast<std::uint8_t>(token[last]))) ++last;
+    for (std::size_t k = last; k < token.size(); ++k) {
+      if (IsRussianLetter(static_cast<std::uint8_t>(token[k]))) return std::string_view();
+    }
+    return token.substr(first, last - first);
+  };
+  bool unmade = false;
+  for (std::size_t i = 0; i < n;) {
+    if (blank(from[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < n && !blank(from[i])) ++i;
+    const std::string_view x = from.substr(start, i - start), y = to.substr(start, i - start);
+    if (x == y) continue;
+    const std::string_view word = lettersOf(x), read = lettersOf(y);
+    const bool glued = word.size() < x.size() || read.size() < y.size();
+    // Around the word as the text stands, signs that people glue to words
+    // and ASCII punctuation: not the Serbian letters and signs of mojibake.
+    const bool signsAround = std::all_of(x.begin(), x.end(), [](char ch) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      return IsRussianLetter(b) || IsWordSign1251(b) || (b < 0x80 && !IsAsciiLetter(b) && !(b >= '0' && b <= '9'));
+    });
+    if (!glued || !signsAround || word.empty() || !IsWordOfLetters(word) || (!read.empty() && IsWordOfLetters(read))) {
+      return false;
+    }
+    unmade = true;
+  }
+  return unmade;
+}
+
 bool Recogniser::CapitalsOnlyReplaceSignsBeforeWords(std::string_view from, std::string_view to) {
   if (from.size() != to.size()) return false;
   const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
@@ -1197,6 +1238,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // few words that Mac Cyrillic's Ч Ц Х Е begin (the capitals those signs
   // are) are words without them.
   const bool capitalsBeforeWords = !utf8 && CapitalsOnlyReplaceSignsBeforeWords(atStanding->c.output, best.c.output);
+  // Nor one that only changes words glued to signs, unmaking each ("—Этот"
+  // as "‘Отот", "…Южный" as "Еёжный"): the dictionary is not asked about
+  // such words, and the model likes the one about as well as the other.
+  const bool unmakesGluedWords = !utf8 && best.s != standing && !bringsKnownWords &&
+                                 UnmakesGluedWordsOnly(atStanding->c.output, best.c.output);
   // Nor one that reads every letter as the text stands but in the other
   // case, whatever signs it makes letters of or letters of signs ("свежий,
   // € № последний" as "СВЕЖИЙ, ‚ а ПОСЛЕДНИЙ"), unless it sets casing right:
@@ -1228,6 +1274,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       allSmall(best.c.output);
   const bool standingPreferred =
       readableAsItStands || takesLettersAway || flipsCaseOnly || lettersForLoneSigns || capitalsBeforeWords ||
+      unmakesGluedWords ||
       mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults

@@ -244,6 +244,10 @@ const ReadableCase kReadable[] = {
     // Mac Cyrillic reads the ellipsis as "Е": "Епрофайлере", no word either.
     {"an ellipsis glued to a rare word, Windows-1251", "…профайлере", 'A'},
     {"a dash glued to a word no dictionary knows, Windows-1251", "–сгенерированный", 'A'},
+    // Chains unmade the words after the signs: "‘Отот", "„Сильтры", "Еёжный".
+    {"dashes glued to capitals, Windows-1251", "описаны ниже. —Этот", 'A'},
+    {"a dash glued to a capitalised word alone, Windows-1251", "—Фильтры", 'A'},
+    {"an ellipsis glued to a capitalised word, Windows-1251", "…Южный", 'A'},
     // Letters alone that chains make common words of: "”: %1 и: %2 в: %3 а: %4".
     {"a date format of one-letter abbreviations, Windows-1251", "Г: %1 М: %2 Д: %3 Ч: %4", 'A'},
     // A chain makes "Ссвоим" of it, in capitals where the text has small letters.
