@@ -608,7 +608,7 @@ bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view t
   return edited;
 }
 
-bool Recogniser::UnmakesGluedWordsOnly(std::string_view from, std::string_view to) {
+bool Recogniser::UnmakesGluedWordsOnly(std::string_view from, std::string_view to, bool evenIntoWords) {
   if (from.size() != to.size()) return false;
   const std::size_t n = std::min(from.size(), kMaxAnalysed);
   const auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
@@ -634,14 +634,19 @@ bool Recogniser::UnmakesGluedWordsOnly(std::string_view from, std::string_view t
     const std::string_view x = from.substr(start, i - start), y = to.substr(start, i - start);
     if (x == y) continue;
     const std::string_view word = lettersOf(x), read = lettersOf(y);
-    const bool glued = word.size() < x.size() || read.size() < y.size();
+    const auto highSign = [](char ch) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      return b >= 0x80 && !IsRussianLetter(b);
+    };
+    const bool glued = std::any_of(x.begin(), x.end(), highSign) || std::any_of(y.begin(), y.end(), highSign);
     // Around the word as the text stands, signs that people glue to words
     // and ASCII punctuation: not the Serbian letters and signs of mojibake.
     const bool signsAround = std::all_of(x.begin(), x.end(), [](char ch) {
       const auto b = static_cast<std::uint8_t>(ch);
       return IsRussianLetter(b) || IsWordSign1251(b) || (b < 0x80 && !IsAsciiLetter(b) && !(b >= '0' && b <= '9'));
     });
-    if (!glued || !signsAround || word.empty() || !IsWordOfLetters(word) || (!read.empty() && IsWordOfLetters(read))) {
+    if (!glued || !signsAround || word.empty() || !IsWordOfLetters(word) ||
+        (!evenIntoWords && !read.empty() && IsWordOfLetters(read))) {
       return false;
     }
     unmade = true;
@@ -1242,7 +1247,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // as "‘Отот", "…Южный" as "Еёжный"): the dictionary is not asked about
   // such words, and the model likes the one about as well as the other.
   const bool unmakesGluedWords = !utf8 && best.s != standing && !bringsKnownWords &&
-                                 UnmakesGluedWordsOnly(atStanding->c.output, best.c.output);
+                                 UnmakesGluedWordsOnly(atStanding->c.output, best.c.output, best.c.conversions >= 2);
   // Nor one that reads every letter as the text stands but in the other
   // case, whatever signs it makes letters of or letters of signs ("свежий,
   // € № последний" as "СВЕЖИЙ, ‚ а ПОСЛЕДНИЙ"), unless it sets casing right:

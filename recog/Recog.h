@@ -196,11 +196,11 @@ class Recogniser {
   // counts as known when it is a common one.
   bool EditsUnknownWordsOnly(std::string_view from, std::string_view to);
   // Whether `to`, of the same length as `from` (both Windows-1251), differs
-  // from it only in words glued to a sign in either reading, each a word
-  // the dictionary knows as `from` stands and not as `to` reads it (a common
-  // one, if of one letter): "—Этот" as "‘Отот", "…Южный" as "Еёжный", "•С
-  // помощью" as "ЭР помощью".
-  bool UnmakesGluedWordsOnly(std::string_view from, std::string_view to);
+  // from it only in words glued to a sign beyond ASCII in either reading,
+  // each a word the dictionary knows as `from` stands (a common one, if of
+  // one letter) and, unless `evenIntoWords`, not as `to` reads it: "—Этот"
+  // as "‘Отот", "…Южный" as "Еёжный"; "…Осел" as "”стел".
+  bool UnmakesGluedWordsOnly(std::string_view from, std::string_view to, bool evenIntoWords);
   // Whether `to` differs from `from` only where a sign that people glue
   // before words (IsLeadingSign1251) stands before a word, and `to` has a
   // capital there that makes no better word of it: the word is known (a

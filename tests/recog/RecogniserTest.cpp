@@ -248,6 +248,8 @@ const ReadableCase kReadable[] = {
     {"dashes glued to capitals, Windows-1251", "описаны ниже. —Этот", 'A'},
     {"a dash glued to a capitalised word alone, Windows-1251", "—Фильтры", 'A'},
     {"an ellipsis glued to a capitalised word, Windows-1251", "…Южный", 'A'},
+    // Two steps made "”стел" of it, a word too.
+    {"an ellipsis glued to a word that two steps make another, Windows-1251", "…Осел", 'A'},
     // Letters alone that chains make common words of: "”: %1 и: %2 в: %3 а: %4".
     {"a date format of one-letter abbreviations, Windows-1251", "Г: %1 М: %2 Д: %3 Ч: %4", 'A'},
     // A chain makes "Ссвоим" of it, in capitals where the text has small letters.
