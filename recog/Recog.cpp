@@ -1104,9 +1104,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // back, if it reads as Russian and knows as many words, leads one that
   // reads those capitals otherwise ("€того" is "Итого", not "Этого" after
   // two steps; DOS 866 shares Mac Cyrillic's capitals, "-- ‡.”аткудинов"),
-  // and such readings are no rivals of it.
+  // and the text as it stands, which the model may like better ("-- ”.
+  // ‘тендаль"); such readings are no rivals of it.
   bool macCapitalsFirst = false;
-  if (!utf8 && !loneLetterRead && ranked.front().s != standing &&
+  if (!utf8 && !loneLetterRead &&
       (ranked.front().c.conversions != 1 || !MacCapitalsReadAsSigns(atStanding->c.output, ranked.front().c.output))) {
     const auto mac = std::find_if(ranked.begin() + 1, ranked.end(), [&](const Ranked& r) {
       return r.s != standing && r.c.conversions == 1 && looksRussian(r) &&

@@ -311,7 +311,14 @@ bool MacCapitalsReadAsSigns(std::string_view a, std::string_view b) {
       return true;
     }
     if (IsInitialAt(a, i)) {
-      tell = tell || (gluedTell(x) && x != 0x88);  // "€." ends a price
+      // "€." ends a price; but no sign before a full stop is followed by
+      // another glued before a word, as a name follows its initial ("—.„арвин"
+      // for "Ч.Дарвин", "”. ‘тендаль" for "Ф. Стендаль").
+      std::size_t name = i + 2;
+      if (name < a.size() && a[name] == ' ') ++name;
+      const bool beforeName = name < a.size() && name < b.size() &&
+                              CapitalBeforeSmallLetters(a, name, static_cast<std::uint8_t>(b[name]));
+      tell = tell || (gluedTell(x) && x != 0x88) || beforeName;
       return true;
     }
     return false;

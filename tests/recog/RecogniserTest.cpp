@@ -512,6 +512,9 @@ TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
                                  // "И" is "€", which no sentence starts with before small letters,
                                  // though "я" read as "Я" made the text look otherwise.
                                  "исцелил его... И телефон у нас, и сами мы... И тогда я ему",
+                                 // An initial read as a sign before a name's capital read as another:
+                                 // "—.„арвин", "”. ‘тендаль".
+                                 "слове \"должен\". -- Ч.Дарвин", "мы сами могли бы ревновать. -- Ф. Стендаль",
                                  // Small letters alone, but for "я": "Ядро" mid-sentence is no name.
                                  "если ядро собрано с", "курсор в ячейку, расположенную"}) {
     EXPECT_TRUE(Restores(InCode(text, 'E'), text));
@@ -520,7 +523,7 @@ TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
   // glued to words; and names start with "Я" ("Ялта"), as the pronoun does.
   for (const std::string text : {"умеют, € полагают, что все это", "—да, конечно, „ключ“ и ‘слово’ на месте",
                                  "он стоит всего 5 €. а тот дороже", "поиск в Японии и Ялте", "что Я думаю",
-                                 "Ядро собрано", "если Ядро собрано, ядро"}) {
+                                 "Ядро собрано", "если Ядро собрано, ядро", "он сказал “да”. ‘нет’ и ушёл"}) {
     const std::string bytes = InCode(text, 'A');
     EXPECT_EQ(Written(Shared().Recognise(bytes), bytes), bytes) << text;
   }
