@@ -368,8 +368,12 @@ bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
   const auto high = [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; };
   const auto first = std::find_if(a.begin(), a.end(), high);
   if (first == a.end() || std::find_if(first + 1, a.end(), high) != a.end()) return false;
-  return ApartOnlyWhere(a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) {
-    if (!StandsAlone(a, i)) return false;
+  // Quotes and brackets around a word leave it alone ("\"Я").
+  const auto aloneAt = [a](std::size_t k) {
+    return k >= a.size() || std::string_view(" \t\n\r\"'()[]").find(a[k]) != std::string_view::npos;
+  };
+  return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    if (!StandsAlone(a, i) && !((i == 0 || aloneAt(i - 1)) && aloneAt(i + 1) && AloneInNoText(x))) return false;
     // Nor are the signs and Serbian letters that DOS 866's and Mac
     // Cyrillic's capitals read as ("‚", "џ"), and "Ґ": the reading gives the
     // capital back.

@@ -474,7 +474,8 @@ TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
   // DOS 866's and Mac Cyrillic's capitals read as "‚", "Ђ", "Љ": signs and
   // Serbian letters that stand alone in no text of these languages.
   for (const auto& [text, code] : {std::pair{"в", 'B'}, std::pair{"в", 'D'}, std::pair{"и", 'D'}, std::pair{"Alt и", 'D'},
-                                   std::pair{"в", 'C'}, std::pair{"В", 'C'}, std::pair{"А", 'E'}, std::pair{"К", 'E'}}) {
+                                   std::pair{"в", 'C'}, std::pair{"В", 'C'}, std::pair{"А", 'E'}, std::pair{"К", 'E'},
+                                   std::pair{"\"Я", 'E'}, std::pair{"(В)", 'C'}}) {
     EXPECT_TRUE(Restores(InCode(text, code), text)) << text << " " << code;
   }
   // Nor is a small letter that abbreviates nothing: "и" read as DOS 866 and
