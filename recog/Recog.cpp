@@ -1035,6 +1035,23 @@ Result Recogniser::Recognise(std::string_view bytes) {
       i = ranked.size();
     }
   }
+  // A lone sign where a sentence starts is no Russian, however little the
+  // model minds it: a reading of a step more, of two at most, that reads it
+  // as a one-letter word and is otherwise the same ("‚ большинстве" for "В
+  // большинстве": Mac Cyrillic converted as DOS 866) leads, when no more
+  // than that step's penalty behind.
+  if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
+    for (std::size_t i = 1; i < ranked.size(); ++i) {
+      if (ranked[i].c.conversions == ranked[0].c.conversions + 1 && ranked[i].c.conversions <= 2 &&
+          ranked[0].c.score - ranked[i].c.score < settings_.conversionPenalty &&
+          SignsOnlyApart(ranked[0].c.output, ranked[i].c.output) &&
+          NoTextSignsBecomeOneLetterWordsOnly(ranked[0].c.output, ranked[i].c.output)) {
+        std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                    ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        break;
+      }
+    }
+  }
   // Nor do signs beat capitals that start words: the model knows a word's
   // first letter poorly and likes a quote before small letters, so a reading
   // that makes signs of initials and of the first letters of names ("-- ‚.”.‚ласов"
@@ -1205,9 +1222,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
                                          SignsBecomeCapitalsOnly(atStanding->c.output, best.c.output)) ||
                                         (best.c.conversions <= 2 &&
                                          CapitalsOnlySwapped(atStanding->c.output, best.c.output)));
+  const bool casingMended = best.c.casingFaults < atStanding->c.casingFaults;
   const bool knownWordsMended = bringsKnownWords &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
-                                leadOverStanding >= required + (capitalsMended ? 0.0 : kDictionaryLead);
+                                leadOverStanding >= required + (capitalsMended || casingMended ? 0.0 : kDictionaryLead);
   const bool readableAsItStands =
       standingRussian && atStanding->c.casingFaults == 0 && !bringsKnownWords &&
       (utf8 ? strictUtf8 && !undoesMojibake : atStanding->c.wordLetters >= kWordsToJudge);

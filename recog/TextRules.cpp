@@ -358,6 +358,15 @@ bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
   });
 }
 
+bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
+  if (!SignsBecomeOneLetterWordsOnly(a, b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]);
+    if (a[i] != b[i] && !AloneInNoText(x) && x != 0x88) return false;
+  }
+  return true;
+}
+
 bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {
   // Capitals that are words alone: А В И К О С У Я, which start sentences,
   // Й (Ukrainian's "and") and the Western European É that Windows-1251

@@ -148,6 +148,10 @@ bool IsLeadingSign1251(std::uint8_t b);
 // "€ не трогайте" as "И не трогайте": Mac Cyrillic's capitals read as
 // Windows-1251).
 bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b);
+// The same where each of those signs is one that stands alone in no text
+// ("‚", "Ђ", "џ": DOS 866's and Mac Cyrillic's capitals) or the euro sign
+// (Mac Cyrillic's "И"): not a dash or quote, which people put there.
+bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b);
 
 // Whether `a` holds one letter beyond ASCII, standing alone, that no
 // language of these code pages writes alone (a capital such as "Ч" or "Т",

@@ -467,6 +467,9 @@ TEST(Recogniser, MacCapitalsAloneWhereSentencesStartAreWords) {
   // two steps to undo: the shorter chain that leaves the sign ("‚ этой главе")
   // is no better for being shorter.
   EXPECT_TRUE(Restores(FromHex("c220a4aafef920f3fbf0f2f520f1baf4baaa"), "В этой главе будут"));
+  // ... and where the shorter chain scores a little higher.
+  EXPECT_TRUE(Restores(FromHex("baf8fadef8ddfef2f0fdfdc3f520ddf0fcfaf82e208220faf0f6f4fefc20f4f8f0fbfef3f5"),
+                       "фиксированные рамки. В каждом диалоге"));
 }
 
 TEST(Recogniser, ALetterAloneThatIsNoWordIsTheWordAReadingMakesOfIt) {
@@ -685,6 +688,9 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       // model; a reading that makes common words of all of them wins.
       {"a common word beside a Latin one", InCode("эш Firebird.", 'A'), "ни Firebird."},
       {"a word one letter from a common one", InCode("тоздание", 'A'), "создание"},
+      // A word in mixed case is no correct text: a reading into known words
+      // that sets it right needs the margin only.
+      {"a word in mixed case", InCode("нехотЛ, на беду, как раз,", 'A'), "нехотя, на беду, как раз,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
