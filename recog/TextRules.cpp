@@ -571,7 +571,11 @@ bool IsUkrainian1251(std::string_view bytes) {
       folded.push_back(static_cast<char>(Lower1251(p[k])));
       if (p[k] == kApostrophe && k > start && k + 1 < end) continue;
       letters = letters && IsCyrillic1251(p[k]);
-      ukr = ukr || IsUkrainianOnly(p[k]);
+      // Ґ is Ukrainian's rarest letter, the more so in a word in capitals,
+      // and text read in the wrong code page holds it often there
+      // ("ҐЕБОЛЬШОЙ" for "НЕБОЛЬШОЙ").
+      const bool inCapitals = k + 1 < end && IsUpper1251(p[k + 1]);
+      ukr = ukr || (IsUkrainianOnly(p[k]) && !(p[k] == 0xA5 && inCapitals));
       // Ukrainian writes ь after consonants only: "ьїї" and "аьмєнин" are no
       // words; nor are ґ and ї alone.
       const std::uint8_t low = Lower1251(p[k]);

@@ -551,6 +551,8 @@ TEST(Recogniser, GarbageThatLooksUkrainianOrBulgarianIsNeither) {
   // KOI8-R's capitals read as Windows-1251 are small letters with ъ in
   // words: "оетбурпъобоощк бфтйвхф", far worse Russian than its reading.
   EXPECT_TRUE(Restores(InCode("НЕРАСПОЗНАННЫЙ АТРИБУТ", 'B'), "НЕРАСПОЗНАННЫЙ АТРИБУТ"));
+  // Ґ starting a word in capitals is no Ukrainian: "ҐАСТРОЙКИ ДЛЯ" for "Настройки для".
+  EXPECT_TRUE(Restores(InCode("ҐАСТРОЙКИ ДЛЯ ПОЛИГОНОВ", 'A'), "Настройки для полигонов"));
 }
 
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
