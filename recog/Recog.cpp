@@ -761,7 +761,7 @@ bool Recogniser::CapitalsReadAsSignsOnly(std::string_view signs, std::string_vie
 void Recogniser::CheckWords(Candidate& c) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(c.output.data());
   const std::size_t n = std::min(c.output.size(), kMaxAnalysed);
-  int letters = 0, known = 0, frequent = 0, names = 0;
+  int letters = 0, known = 0, frequent = 0, names = 0, capitalNames = 0;
   const std::size_t window = std::min(n, static_cast<std::size_t>(std::max(0, settings_.checkedBytes)));
   for (std::size_t i = 0; i < window;) {
     if (!IsRussianLetter(p[i])) {
@@ -787,6 +787,8 @@ void Recogniser::CheckWords(Candidate& c) {
       known += len;
     } else if (IsUpper1251(p[start]) && std::none_of(p + start + 1, p + i, IsUpper1251)) {
       names += len;
+    } else if (std::all_of(p + start, p + i, IsUpper1251)) {
+      capitalNames += len;
     }
   }
   const Casing casing = CasingOf(p, n, LetterClasses());
@@ -794,6 +796,9 @@ void Recogniser::CheckWords(Candidate& c) {
   c.knownLetters = known;
   // Beside words in capitals a Capitalised word is no telling name ("Сря ДОБ").
   c.nameLetters = casing.capitalWords > 0 ? 0 : names;
+  // Unknown words in capitals count as names only in text without small letters.
+  const auto small = [](std::uint8_t b) { return IsRussianLetter(b) && !IsUpper1251(b); };
+  c.capitalNameLetters = capitalNames > 0 && casing.capitalWords > 0 && std::none_of(p, p + n, small) ? capitalNames : 0;
   c.dictionary = letters > 0 ? static_cast<double>(known) / letters : 0.0;
   c.casingFaults = casing.faults;
   c.frequentLetters = frequent;
@@ -1106,11 +1111,20 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // Names ("Байрон", "М.Ларни") are words no dictionary holds: a reading
   // whose other words it knows reads as Russian, and one of names alone is
   // judged by the letter model as leniently as a short text.
-  auto looksRussian = [this](const Ranked& r) {
-    if (FoldedLetters(r.c.output).empty()) return false;
+  // In a text all in capitals names are in capitals too ("-- ЭРВЕ БАЗЕН"):
+  // they count as names where the reading makes them of signs that the text
+  // as it stands holds ("-- ќђ‚… ЃЂ‡…Ќ"), not of other letters ("с обратнрй"
+  // is no "Я НАПЮРМПИ").
+  const std::size_t standingLetters = FoldedLetters(atStanding->c.output).size();
+  auto looksRussian = [&, this](const Ranked& r) {
+    const std::size_t readLetters = FoldedLetters(r.c.output).size();
+    if (readLetters == 0) return false;
     if (r.c.wordLetters > 0 && r.c.dictionary >= settings_.minDictionary) return true;
-    if (r.c.nameLetters > 0 && r.c.casingFaults == 0) {
-      const int others = r.c.wordLetters - r.c.nameLetters;
+    const int names = r.c.nameLetters > 0 ? r.c.nameLetters
+                      : !utf8 && readLetters > standingLetters ? r.c.capitalNameLetters
+                                                               : 0;
+    if (names > 0 && r.c.casingFaults == 0) {
+      const int others = r.c.wordLetters - names;
       if (others == 0) return r.s->average >= settings_.minShortAverage;
       if (r.c.knownLetters >= settings_.minDictionary * others) return true;
     }

@@ -51,6 +51,7 @@ struct Candidate {
   int wordLetters = 0;       // letters of the Russian words checked (0: no word to check)
   int knownLetters = 0;      // ... of them, those in words the dictionary knows
   int nameLetters = 0;       // ... of them, those in Capitalised words it does not know (names)
+  int capitalNameLetters = 0;  // ... those in words in capitals it does not know, where every letter is a capital
   int frequentLetters = 0;   // letters of the Russian words checked, one-letter words too, in common words (IsFrequentWord)
   int conversions = 0;       // steps that count as conversions
   int casingFaults = 0;      // words whose letters are neither all small, all capitals nor Capitalised

@@ -250,6 +250,8 @@ const ReadableCase kReadable[] = {
     {"an ellipsis glued to a capitalised word, Windows-1251", "…Южный", 'A'},
     // Two steps made "”стел" of it, a word too.
     {"an ellipsis glued to a word that two steps make another, Windows-1251", "…Осел", 'A'},
+    // Unknown words in capitals pass for names only where they were signs: not "Я НАПЮРМПИ".
+    {"a slip in small letters, Windows-1251", "с обратнрй", 'A'},
     // Letters alone that chains make common words of: "”: %1 и: %2 в: %3 а: %4".
     {"a date format of one-letter abbreviations, Windows-1251", "Г: %1 М: %2 Д: %3 Ч: %4", 'A'},
     // A chain makes "Ссвоим" of it, in capitals where the text has small letters.
@@ -693,6 +695,9 @@ TEST(Recogniser, ShortTextsTheModelKnowsPoorlyAreRestoredByWhatElseTheyShow) {
       // A word in mixed case is no correct text: a reading into known words
       // that sets it right needs the margin only.
       {"a word in mixed case", InCode("нехотЛ, на беду, как раз,", 'A'), "нехотя, на беду, как раз,"},
+      // In capitals, names are in capitals: DOS 866's read as signs, ISO 8859-5's as Serbian letters.
+      {"names in capitals in DOS 866", InCode("-- ЭРВЕ БАЗЕН", 'C'), "-- ЭРВЕ БАЗЕН"},
+      {"a signature in capitals in ISO 8859-5", InCode("-- И.АЙВАЗОВСКИЙ", 'D'), "-- И.АЙВАЗОВСКИЙ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
