@@ -587,7 +587,11 @@ bool IsUkrainian1251(std::string_view bytes) {
       }
     }
     ++words;
-    if (letters && (restLower || (restUpper && IsUpper1251(p[start])))) {
+    // Units of bytes are cased as they are: кБ, КіБ, МіБ, ГіБ, ТіБ.
+    const std::string_view word(reinterpret_cast<const char*>(p + start), end - start);
+    const bool unit = word == "\xEA\xC1" || ((word.size() == 3 && word[1] == '\xB3' && word[2] == '\xC1') &&
+                                              std::string_view("\xCA\xCC\xC3\xD2").find(word[0]) != std::string_view::npos);
+    if (letters && (restLower || (restUpper && IsUpper1251(p[start])) || unit)) {
       ++clean;
       if (ukr || IsUkrainianWord(folded)) ++marked;
     }

@@ -199,9 +199,10 @@ bool IsPunctuation1251(std::uint8_t b);
 // The signs that stand around words or alone: those above, № and the bullet •.
 bool IsWordSign1251(std::uint8_t b);
 
-// Nearly every word is written in the Ukrainian alphabet and normally cased,
-// a tenth of the words hold і ї є ґ or are common words that only Ukrainian
-// has ("що", "якщо", "його"), and none holds ы ъ э ё. Signs around a
+// Nearly every word is written in the Ukrainian alphabet and normally cased
+// (or is a unit of bytes: "кБ", "МіБ"), a tenth of the words hold і ї є ґ or
+// are common words that only Ukrainian has ("що", "якщо", "його"), and none
+// holds ы ъ э ё. Signs around a
 // word (« » — № • …) are no part of it, a sign alone is no word, and the
 // apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
 bool IsUkrainian1251(std::string_view bytes);

@@ -264,6 +264,8 @@ const ReadableCase kReadable[] = {
     // No letter of Ukrainian's own, but its commonest words: chains made "фрак" and "Ко не".
     {"Ukrainian words without і ї є ґ, Windows-1251", "якщо", 'A'},
     {"a Ukrainian phrase without і ї є ґ, Windows-1251", "що не", 'A'},
+    // Units of bytes in mixed case are no sign of mojibake: three steps made "вёдповёдно" of it.
+    {"Ukrainian with units of bytes, Windows-1251", "(48 МіБ та 5 МіБ, відповідно): Суміш стиснених і нестиснених файлів", 'A'},
     {"Ukrainian with quotes, apostrophes and bullets, Windows-1251",
      "помилка під час спроби закрити « »: • Windows сертифікат X.509 • документ об’єктів XML • не вдалося отримати "
      "область пам’яті",
