@@ -623,6 +623,10 @@ bool Recogniser::UnmakesGluedWordsOnly(std::string_view from, std::string_view t
     }
     return token.substr(first, last - first);
   };
+  const auto highSign = [](char ch) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    return b >= 0x80 && !IsRussianLetter(b);
+  };
   bool unmade = false;
   for (std::size_t i = 0; i < n;) {
     if (blank(from[i])) {
@@ -634,10 +638,6 @@ bool Recogniser::UnmakesGluedWordsOnly(std::string_view from, std::string_view t
     const std::string_view x = from.substr(start, i - start), y = to.substr(start, i - start);
     if (x == y) continue;
     const std::string_view word = lettersOf(x), read = lettersOf(y);
-    const auto highSign = [](char ch) {
-      const auto b = static_cast<std::uint8_t>(ch);
-      return b >= 0x80 && !IsRussianLetter(b);
-    };
     const bool glued = std::any_of(x.begin(), x.end(), highSign) || std::any_of(y.begin(), y.end(), highSign);
     // Around the word as the text stands, signs that people glue to words
     // and ASCII punctuation: not the Serbian letters and signs of mojibake.
@@ -1115,14 +1115,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // they count as names where the reading makes them of signs that the text
   // as it stands holds ("-- ќђ‚… ЃЂ‡…Ќ"), not of other letters ("с обратнрй"
   // is no "Я НАПЮРМПИ").
-  const std::size_t standingLetters = FoldedLetters(atStanding->c.output).size();
   auto looksRussian = [&, this](const Ranked& r) {
     const std::size_t readLetters = FoldedLetters(r.c.output).size();
     if (readLetters == 0) return false;
     if (r.c.wordLetters > 0 && r.c.dictionary >= settings_.minDictionary) return true;
-    const int names = r.c.nameLetters > 0 ? r.c.nameLetters
-                      : !utf8 && readLetters > standingLetters ? r.c.capitalNameLetters
-                                                               : 0;
+    int names = r.c.nameLetters;
+    if (names == 0 && r.c.capitalNameLetters > 0 && !utf8 &&
+        readLetters > FoldedLetters(bases_[standingBase_].bytes).size()) {
+      names = r.c.capitalNameLetters;
+    }
     if (names > 0 && r.c.casingFaults == 0) {
       const int others = r.c.wordLetters - names;
       if (others == 0) return r.s->average >= settings_.minShortAverage;
@@ -1156,12 +1157,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // of the candidates, though a word of small letters capitalised in the
   // middle of a sentence shows it.
   bool macSmallLetters = false;
-  if (!utf8 && !loneLetterRead && ranked.front().s == standing && standing->base == 0 &&
-      ReadsAsMacSmallLetters(atStanding->c.output)) {
+  if (!utf8 && !loneLetterRead && ranked.front().s == standing && ReadsAsMacSmallLetters(atStanding->c.output)) {
     macSmall_ = *standing;
     macSmall_.perm = MacToWindowsStep();
     macSmall_.conversions = 1;
-    macSmall_.letterScore -= ChainPenalty(bases_[0], macSmall_.perm);
+    macSmall_.letterScore -= ChainPenalty(bases_[standing->base], macSmall_.perm);
     ranked.insert(ranked.begin(), {materialise(macSmall_), &macSmall_});
     atStanding = ranked.begin() + 1;
     macSmallLetters = true;

@@ -544,6 +544,13 @@ bool IsUkrainianWord(std::string_view folded) {
   return std::find(std::begin(kWords), std::end(kWords), folded) != std::end(kWords);
 }
 
+// Units of bytes, cased as they are: кБ, КіБ, МіБ, ГіБ, ТіБ.
+bool IsUnitOfBytes(std::string_view word) {
+  if (word == "\xEA\xC1") return true;
+  return word.size() == 3 && word[1] == '\xB3' && word[2] == '\xC1' &&
+         std::string_view("\xCA\xCC\xC3\xD2").find(word[0]) != std::string_view::npos;
+}
+
 }  // namespace
 
 bool IsUkrainian1251(std::string_view bytes) {
@@ -587,10 +594,7 @@ bool IsUkrainian1251(std::string_view bytes) {
       }
     }
     ++words;
-    // Units of bytes are cased as they are: кБ, КіБ, МіБ, ГіБ, ТіБ.
-    const std::string_view word(reinterpret_cast<const char*>(p + start), end - start);
-    const bool unit = word == "\xEA\xC1" || ((word.size() == 3 && word[1] == '\xB3' && word[2] == '\xC1') &&
-                                              std::string_view("\xCA\xCC\xC3\xD2").find(word[0]) != std::string_view::npos);
+    const bool unit = IsUnitOfBytes(bytes.substr(start, end - start));
     if (letters && (restLower || (restUpper && IsUpper1251(p[start])) || unit)) {
       ++clean;
       if (ukr || IsUkrainianWord(folded)) ++marked;
