@@ -521,14 +521,6 @@ bool IsUkrainianVowel(std::uint8_t b) {
   return std::string_view("\xE0\xE5\xE8\xEE\xF3\xFE\xFF\xB3\xBF\xBA").find(static_cast<char>(b)) != std::string_view::npos;
 }
 
-}  // namespace
-
-// Nearly every word is written in the Ukrainian alphabet and normally cased,
-// a tenth of the words hold і ї є ґ, and none holds ы ъ э ё. Signs around a
-// word (« » — № • …) are no part of it, a sign alone is no word, and the
-// apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
-namespace {
-
 // Words that Ukrainian uses all the time and Russian never writes, though
 // they hold none of Ukrainian's own letters: що, якщо, щоб, щоби, цю, цей,
 // ця, це, цього, цих, його, йому, вона, воно, вони, або, також, лише, вже,
@@ -553,6 +545,12 @@ bool IsUnitOfBytes(std::string_view word) {
 
 }  // namespace
 
+// Nearly every word is written in the Ukrainian alphabet and normally cased
+// (or is a unit of bytes), a tenth of the words hold і ї є ґ (Ґ not in a word
+// in capitals) or are common words that only Ukrainian has, and none holds
+// ы ъ э ё. Signs around a word (« » — № • …) are no part of it, a sign alone
+// is no word, and the apostrophe ’ belongs to the word it stands in
+// (пам’ять, об’єкт).
 bool IsUkrainian1251(std::string_view bytes) {
   std::size_t words = 0, clean = 0, marked = 0, i = 0;
   std::string folded;
