@@ -1334,8 +1334,16 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // The lead over the next reading that the gate below asks for: less
   // where leaving the text alone keeps nothing readable.
   const bool unreadableAsItStands = !utf8 && !standingRussian && atStanding->c.knownLetters == 0;
+  // So it is after two wrong conversions, which take three steps to undo
+  // unless the text was Windows-1251, where the text holds signs that no
+  // Russian text does or words in mixed case ("Х®Ѕ." is "раз."); without
+  // them a short text of Russian letters may be Bulgarian or a slip ("във",
+  // "дге"), and three steps turn it into many a word.
+  const bool unreadableEnough =
+      best.c.conversions <= 2 ||
+      (best.c.conversions == 3 && (atStanding->c.casingFaults > 0 || HoldsNoRussianSign(atStanding->c.output)));
   const double needed =
-      unreadableAsItStands && best.c.conversions <= 2 ? marginFor(settings_.marginShortUnreadable) : required;
+      unreadableAsItStands && unreadableEnough ? marginFor(settings_.marginShortUnreadable) : required;
   // A letter or two can make a Russian text pass for Ukrainian: KOI8-R's
   // capital Ё read as Windows-1251 is "і" ("ДАЁТ" as "дбіф"), ISO 8859-5's
   // П is "ї" ("Путь" as "їгвм"). One conversion into words the dictionary

@@ -514,6 +514,13 @@ bool IsPunctuation1251(std::uint8_t b) {
 // The signs that stand around words or alone: those above, № and the bullet •.
 bool IsWordSign1251(std::uint8_t b) { return IsPunctuation1251(b) || b == 0xB9 || b == 0x95; }
 
+bool HoldsNoRussianSign(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char ch) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    return b >= 0x80 && !IsRussianLetter(b) && !IsWordSign1251(b) && b != 0xA0;
+  });
+}
+
 namespace {
 
 // а е и о у ю я і ї є: the vowels of Ukrainian, small letters.

@@ -199,6 +199,11 @@ bool IsPunctuation1251(std::uint8_t b);
 // The signs that stand around words or alone: those above, № and the bullet •.
 bool IsWordSign1251(std::uint8_t b);
 
+// Whether `text` (Windows-1251) holds a byte beyond ASCII that Russian text
+// does not: neither a Russian letter, nor a sign of those above, nor a
+// no-break space ("Ђёќ", "Х®Ѕ.").
+bool HoldsNoRussianSign(std::string_view text);
+
 // Nearly every word is written in the Ukrainian alphabet and normally cased
 // (or is a unit of bytes: "кБ", "МіБ"), a tenth of the words hold і ї є ґ or
 // are common words that only Ukrainian has ("що", "якщо", "його"), and none

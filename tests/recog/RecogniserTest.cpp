@@ -634,8 +634,10 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   EXPECT_GT(koi.margin, 20.0);
   // Text that reads as nothing as it stands is no readable text to keep: a
   // lead that tells the readings apart will do ("на" before "эр", "за"
-  // before "По").
-  for (const auto& [hex, expected] : {std::pair{"dcd2", "на"}, std::pair{"a4ca", "за"}}) {
+  // before "По"), also after two wrong conversions where signs that Russian
+  // text lacks show it ("Х®Ѕ." is "раз.").
+  for (const auto& [hex, expected] :
+       {std::pair{"dcd2", "на"}, std::pair{"a4ca", "за"}, std::pair{"d5aebd2e", "раз."}}) {
     const kvrecog::Result unreadable = Shared().Recognise(FromHex(hex));
     ASSERT_EQ(unreadable.verdict, Verdict::Apply) << Describe(unreadable);
     EXPECT_EQ(unreadable.candidates.front().output, InCode(expected, 'A')) << Describe(unreadable);
