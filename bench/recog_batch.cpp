@@ -11,6 +11,7 @@
 //   the verdict is "apply"), the reason the text was left alone.
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "EncFun.h"
 #include "Recog.h"
@@ -47,28 +48,49 @@ int main(int argc, char** argv) {
       const std::size_t eq = kv.find('=');
       const std::string name = kv.substr(0, eq);
       const double value = std::stod(kv.substr(eq + 1));
-      if (name == "penalty") settings.conversionPenalty = value;
-      if (name == "bonus") settings.dictionaryBonus = value;
-      if (name == "reading") settings.readingPenalty = value;
-      if (name == "own") settings.ownTablePenalty = value;
-      if (name == "missing") settings.missingPenalty = value;
-      if (name == "average") settings.minLetterAverage = value;
-      if (name == "dictionary") settings.minDictionary = value;
-      if (name == "rerank") settings.rerank = static_cast<int>(value);
-      if (name == "invalid") settings.invalidPenalty = value;
-      if (name == "coincidence") settings.utf8Coincidence = value;
-      if (name == "casing") settings.casingPenalty = value;
-      if (name == "capitals") settings.capitalsPenalty = value;
-      if (name == "maxcapitals") settings.maxCapitalsPenalty = value;
-      if (name == "smallstart") settings.smallStartPenalty = value;
-      if (name == "checked") settings.checkedBytes = static_cast<int>(value);
-      if (name == "frequent") settings.frequentBonus = value;
-      if (name == "latinsmall") settings.latinSmallPenalty = value;
-      if (name == "latincaps") settings.latinCapitalsPenalty = value;
-      if (name == "shortaverage") settings.minShortAverage = value;
-      if (name == "marginfloor") settings.marginFloor = value;
-      if (name == "marginshort") settings.marginShort = value;
-      if (name == "marginunreadable") settings.marginShortUnreadable = value;
+      const std::pair<const char*, double kvrecog::RecogSettings::*> doubles[] = {
+          {"penalty", &kvrecog::RecogSettings::conversionPenalty},
+          {"bonus", &kvrecog::RecogSettings::dictionaryBonus},
+          {"reading", &kvrecog::RecogSettings::readingPenalty},
+          {"own", &kvrecog::RecogSettings::ownTablePenalty},
+          {"missing", &kvrecog::RecogSettings::missingPenalty},
+          {"average", &kvrecog::RecogSettings::minLetterAverage},
+          {"dictionary", &kvrecog::RecogSettings::minDictionary},
+          {"invalid", &kvrecog::RecogSettings::invalidPenalty},
+          {"coincidence", &kvrecog::RecogSettings::utf8Coincidence},
+          {"casing", &kvrecog::RecogSettings::casingPenalty},
+          {"capitals", &kvrecog::RecogSettings::capitalsPenalty},
+          {"maxcapitals", &kvrecog::RecogSettings::maxCapitalsPenalty},
+          {"smallstart", &kvrecog::RecogSettings::smallStartPenalty},
+          {"frequent", &kvrecog::RecogSettings::frequentBonus},
+          {"latinsmall", &kvrecog::RecogSettings::latinSmallPenalty},
+          {"latincaps", &kvrecog::RecogSettings::latinCapitalsPenalty},
+          {"shortaverage", &kvrecog::RecogSettings::minShortAverage},
+          {"marginfloor", &kvrecog::RecogSettings::marginFloor},
+          {"marginshort", &kvrecog::RecogSettings::marginShort},
+          {"marginunreadable", &kvrecog::RecogSettings::marginShortUnreadable},
+      };
+      const std::pair<const char*, int kvrecog::RecogSettings::*> ints[] = {
+          {"rerank", &kvrecog::RecogSettings::rerank},
+          {"checked", &kvrecog::RecogSettings::checkedBytes},
+      };
+      bool known = false;
+      for (const auto& [key, field] : doubles) {
+        if (name == key) {
+          settings.*field = value;
+          known = true;
+        }
+      }
+      for (const auto& [key, field] : ints) {
+        if (name == key) {
+          settings.*field = static_cast<int>(value);
+          known = true;
+        }
+      }
+      if (!known) {
+        std::cerr << "recog_batch: no setting '" << name << "'\n";
+        return 2;
+      }
     }
   }
   std::ios::sync_with_stdio(false);
