@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
           {"marginfloor", &kvrecog::RecogSettings::marginFloor},
           {"marginshort", &kvrecog::RecogSettings::marginShort},
           {"marginunreadable", &kvrecog::RecogSettings::marginShortUnreadable},
+          {"marginunlike", &kvrecog::RecogSettings::marginShortUnlikeRussian},
       };
       const std::pair<const char*, int kvrecog::RecogSettings::*> ints[] = {
           {"rerank", &kvrecog::RecogSettings::rerank},

@@ -1339,11 +1339,17 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // Russian text does or words in mixed case ("Х®Ѕ." is "раз."); without
   // them a short text of Russian letters may be Bulgarian or a slip ("във",
   // "дге"), and three steps turn it into many a word.
-  const bool unreadableEnough =
-      best.c.conversions <= 2 ||
-      (best.c.conversions == 3 && (atStanding->c.casingFaults > 0 || HoldsNoRussianSign(atStanding->c.output)));
+  const bool unlikeRussian = atStanding->c.casingFaults > 0 || HoldsNoRussianSign(atStanding->c.output);
+  const bool unreadableEnough = best.c.conversions <= 2 || (best.c.conversions == 3 && unlikeRussian);
+  // Less still where the text holds them and the reading makes known words
+  // of every word: a typist's slip or a sign glued to a word ("ща", "•в")
+  // makes neither.
+  const bool knownWordsOfUnlike =
+      unlikeRussian && best.c.wordLetters > 0 && best.c.knownLetters == best.c.wordLetters;
   const double needed =
-      unreadableAsItStands && unreadableEnough ? marginFor(settings_.marginShortUnreadable) : required;
+      !unreadableAsItStands || !unreadableEnough
+          ? required
+          : marginFor(knownWordsOfUnlike ? settings_.marginShortUnlikeRussian : settings_.marginShortUnreadable);
   // A letter or two can make a Russian text pass for Ukrainian: KOI8-R's
   // capital Ё read as Windows-1251 is "і" ("ДАЁТ" as "дбіф"), ISO 8859-5's
   // П is "ї" ("Путь" as "їгвм"). One conversion into words the dictionary

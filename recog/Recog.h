@@ -119,6 +119,9 @@ struct RecogSettings {
   // by its letters): leaving it alone keeps no readable text, and the lead
   // only has to tell the readings apart.
   double marginShortUnreadable = 3.0;
+  // And this where the text as it stands holds signs that Russian text never
+  // holds or words in mixed case.
+  double marginShortUnlikeRussian = 1.0;
   int rerank = 10;                 // candidates re-ranked by the dictionary
   // Bytes of a candidate whose words are looked up: the same stretch of text
   // for every reading, however it splits into words.

@@ -635,9 +635,10 @@ TEST(Recogniser, ShortTextsNeedAClearLead) {
   // Text that reads as nothing as it stands is no readable text to keep: a
   // lead that tells the readings apart will do ("на" before "эр", "за"
   // before "По"), also after two wrong conversions where signs that Russian
-  // text lacks show it ("Х®Ѕ." is "раз.").
-  for (const auto& [hex, expected] :
-       {std::pair{"dcd2", "на"}, std::pair{"a4ca", "за"}, std::pair{"d5aebd2e", "раз."}}) {
+  // text lacks show it ("Х®Ѕ." is "раз."); where they do, a smaller lead
+  // ("¤¬б" is "для", not "ДНУ").
+  for (const auto& [hex, expected] : {std::pair{"dcd2", "на"}, std::pair{"a4ca", "за"}, std::pair{"d5aebd2e", "раз."},
+                                      std::pair{"a4ace1", "для"}, std::pair{"b2e5ebe8eaeee920a1e5eae82c", "Великой реки,"}}) {
     const kvrecog::Result unreadable = Shared().Recognise(FromHex(hex));
     ASSERT_EQ(unreadable.verdict, Verdict::Apply) << Describe(unreadable);
     EXPECT_EQ(unreadable.candidates.front().output, InCode(expected, 'A')) << Describe(unreadable);
@@ -749,6 +750,7 @@ TEST(Recogniser, CloseCallLeavesTheTextAndNamesTheAlternative) {
   kvrecog::RecogSettings demanding;
   demanding.marginShort = 1000.0;  // no short text leads by that much
   demanding.marginShortUnreadable = 1000.0;
+  demanding.marginShortUnlikeRussian = 1000.0;
   Recogniser r("", demanding);
   const std::string input = InCode("Учтите, что этот файл", 'B');
   const kvrecog::Result result = r.Recognise(input);
