@@ -1356,6 +1356,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // knows tells such a text from Ukrainian; longer chains do not, for they
   // can bend Ukrainian into Russian words ("типів" into "типов").
   const bool oneStepToKnownWords = convertsToKnownWords && best.c.conversions == 1;
+  // Nor do they bend a whole text of five letters or more, each letter as
+  // another, into words the dictionary knows, all of them ("ВХЖЕТ ПВНЕОБ.
+  // ЇБЛЙН" is "буфер обмена. Таким" after two wrong conversions).
+  const bool readsAllOverAsKnownWords = !utf8 && best.s != standing && best.c.wordLetters >= 5 &&
+                                        best.c.knownLetters == best.c.wordLetters &&
+                                        ReadsAllOverAsOtherLetters(atStanding->c.output, best.c.output);
   // Nor is text Bulgarian that a conversion reads far better, letter for
   // letter, than the letter model reads it as it stands: KOI8-R's capitals
   // read as Windows-1251 ("оетбурпъобоощк бфтйвхф" for "НЕРАСПОЗНАННЫЙ
@@ -1374,7 +1380,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   if ((utf8 && utf8Western) || (!utf8 && IsWesternEuropean8(bytes))) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
-  } else if (!oneStepToKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+  } else if (!oneStepToKnownWords && !readsAllOverAsKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) &&
              !farAheadOfBulgarian()) {

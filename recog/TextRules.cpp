@@ -608,6 +608,26 @@ bool IsUkrainian1251(std::string_view bytes) {
   return words > 0 && clean * 10 >= words * 9 && marked * 10 >= words;
 }
 
+bool ReadsAllOverAsOtherLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t letters = 0, changed = 0;
+  std::string folded;
+  for (std::size_t i = 0; i <= a.size(); ++i) {
+    const std::uint8_t x = i < a.size() ? static_cast<std::uint8_t>(a[i]) : std::uint8_t{0};
+    if (!IsCyrillic1251(x)) {
+      if (IsUkrainianWord(folded)) return false;
+      folded.clear();
+      continue;
+    }
+    const auto y = static_cast<std::uint8_t>(b[i]);
+    if (!IsUpper1251(x) && IsCyrillic1251(y) && IsUpper1251(y)) return false;
+    folded.push_back(static_cast<char>(Lower1251(x)));
+    ++letters;
+    if (!IsCyrillic1251(y) || Lower1251(x) != Lower1251(y)) ++changed;
+  }
+  return 2 * changed > letters;
+}
+
 
 // а е и о у ъ ю я: the vowels of Bulgarian, small letters.
 bool IsVowel1251(std::uint8_t b) {

@@ -212,6 +212,12 @@ bool HoldsNoRussianSign(std::string_view text);
 // apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
 bool IsUkrainian1251(std::string_view bytes);
 
+// Whether `b`, of the same length as `a`, reads most of `a`'s Cyrillic
+// letters as other letters, makes no small letter a capital, and `a` holds
+// none of Ukrainian's commonest words: a reading of the whole text, not one
+// that bends Ukrainian's own letters into Russian ("типів" as "типов").
+bool ReadsAllOverAsOtherLetters(std::string_view a, std::string_view b);
+
 // а е и о у ъ ю я: the vowels of Bulgarian, small letters.
 bool IsVowel1251(std::uint8_t b);
 

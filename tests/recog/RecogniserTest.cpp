@@ -557,6 +557,13 @@ TEST(Recogniser, GarbageThatLooksUkrainianOrBulgarianIsNeither) {
   EXPECT_TRUE(Restores(InCode("НЕРАСПОЗНАННЫЙ АТРИБУТ", 'B'), "НЕРАСПОЗНАННЫЙ АТРИБУТ"));
   // Ґ starting a word in capitals is no Ukrainian: "ҐАСТРОЙКИ ДЛЯ" for "Настройки для".
   EXPECT_TRUE(Restores(InCode("ҐАСТРОЙКИ ДЛЯ ПОЛИГОНОВ", 'A'), "Настройки для полигонов"));
+  // Two conversions that read every letter as another, into known words:
+  // "ЇТЕФЙК УЙНЧПМ" is "Третий символ". Ukrainian's own words stay.
+  EXPECT_TRUE(Restores(FromHex("afd2c5d4c9ca20d3c9cdd7cfcc"), "Третий символ"));
+  for (const char* text : {"якщо", "у вікні", "цієї"}) {
+    const std::string ukrainian = InCode(text, 'A');
+    EXPECT_EQ(Written(Shared().Recognise(ukrainian), ukrainian), ukrainian) << text;
+  }
 }
 
 TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
