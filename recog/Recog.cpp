@@ -1334,11 +1334,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // The lead over the next reading that the gate below asks for: less
   // where leaving the text alone keeps nothing readable.
   const bool unreadableAsItStands = !utf8 && !standingRussian && atStanding->c.knownLetters == 0;
-  // So it is after two wrong conversions, which take three steps to undo
-  // unless the text was Windows-1251, where the text holds signs that no
-  // Russian text does or words in mixed case ("Х®Ѕ." is "раз."); without
-  // them a short text of Russian letters may be Bulgarian or a slip ("във",
-  // "дге"), and three steps turn it into many a word.
+  // Two wrong conversions take three steps to undo (two where the text was
+  // Windows-1251). Such a chain gets the smaller lead too where the text
+  // holds signs that no Russian text holds or words in mixed case ("Х®Ѕ."
+  // is "раз."): a short text of Russian letters alone may be Bulgarian or a
+  // slip ("във", "дге"), which three steps make many a word of.
   const bool unlikeRussian = atStanding->c.casingFaults > 0 || HoldsNoRussianSign(atStanding->c.output);
   const bool unreadableEnough = best.c.conversions <= 2 || (best.c.conversions == 3 && unlikeRussian);
   // Less still where the text holds them and the reading makes known words
@@ -1359,9 +1359,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // Nor do they bend a whole text of five letters or more, each letter as
   // another, into words the dictionary knows, all of them ("ВХЖЕТ ПВНЕОБ.
   // ЇБЛЙН" is "буфер обмена. Таким" after two wrong conversions).
-  const bool readsAllOverAsKnownWords = !utf8 && best.s != standing && best.c.wordLetters >= 5 &&
-                                        best.c.knownLetters == best.c.wordLetters &&
-                                        ReadsAllOverAsOtherLetters(atStanding->c.output, best.c.output);
+  const auto readsAllOverAsKnownWords = [&] {
+    return !utf8 && best.s != standing && best.c.wordLetters >= 5 && best.c.knownLetters == best.c.wordLetters &&
+           ReadsAllOverAsOtherLetters(atStanding->c.output, best.c.output);
+  };
   // Nor is text Bulgarian that a conversion reads far better, letter for
   // letter, than the letter model reads it as it stands: KOI8-R's capitals
   // read as Windows-1251 ("оетбурпъобоощк бфтйвхф" for "НЕРАСПОЗНАННЫЙ
@@ -1380,7 +1381,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
   };
   if ((utf8 && utf8Western) || (!utf8 && IsWesternEuropean8(bytes))) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
-  } else if (!oneStepToKnownWords && !readsAllOverAsKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes)) {
+  } else if (!oneStepToKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) &&
+             !readsAllOverAsKnownWords()) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) &&
              !farAheadOfBulgarian()) {
