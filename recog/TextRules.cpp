@@ -59,6 +59,7 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
   bool stop = false;         // after a full stop, ! or ? that ends a word of three or more letters
   bool sentence = false;     // ... and a space: the next word starts a sentence
   std::size_t lastWord = 0;  // letters of the word just before, of either script
+  std::size_t capitalised = 0, small = 0;  // words of two letters or more
   std::size_t i = 0;
   while (i < n) {
     const std::uint8_t b = p[i];
@@ -99,12 +100,21 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
       restLower = restLower && !upper;
     }
     lastWord = length;
-    if (length < 2 || restLower) continue;
-    if (restUpper && firstUpper) {
+    if (length < 2) continue;
+    if (restLower) {
+      ++(firstUpper ? capitalised : small);
+    } else if (restUpper && firstUpper) {
       ++casing.capitalWords;
     } else {
       ++casing.faults;
     }
+  }
+  // Among words in capitals, three to each Capitalised one and none in
+  // small letters, a Capitalised word is as far out of case as "пРИВЕТ"
+  // ("ТАК И Ер ЦВЕТ" for "ТАК И ЕЁ ЦВЕТ"); a list of names and
+  // abbreviations ("Новиков МХАТ МГУ") is not such a text.
+  if (small == 0 && capitalised > 0 && static_cast<std::size_t>(casing.capitalWords) >= 3 * capitalised) {
+    casing.faults += static_cast<int>(capitalised);
   }
   return casing;
 }

@@ -3,6 +3,7 @@
 // chain makes its output and its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -353,6 +354,18 @@ TEST_P(Capitals, AreRestoredWithTheirCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, Capitals, ::testing::ValuesIn(kCapitals));
+
+TEST(Recogniser, ACapitalisedWordAmongCapitalsIsOutOfCase) {
+  // DOS 866's Ё is Windows-1251's "р", so that a converter left "ВЫШИБИ Ер
+  // НАСТЕЖЬ!" of a text in capitals, which reads on as it stands.
+  const std::string text = "НАШЛИ ЧТО-НИБУДЬ? ВЫШИБИ ЕЁ НАСТЕЖЬ! НО ЗАКОН ДОЛЖЕН ВИДЕТЬ.";
+  std::string input = InCode(text, 'A');
+  std::replace(input.begin(), input.end(), '\xA8', '\xF0');
+  EXPECT_TRUE(Restores(input, text));
+  // Names beside abbreviations are no such text.
+  const std::string list = InCode("Новороссийск Новомосковск Новиков МХАТ МГУ МГц", 'A');
+  EXPECT_EQ(Written(Shared().Recognise(list), list), list);
+}
 
 TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
   // Each also reads, letter for letter, in the other case through a chain of
