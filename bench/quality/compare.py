@@ -20,6 +20,7 @@ import collections
 import concurrent.futures
 import os
 import random
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -65,10 +66,15 @@ def main():
     ap.add_argument("--cache", default=os.path.join(Q.ROOT, "build", "release", "quality-cache"))
     args = ap.parse_args()
 
-    cases = make_cases(args.cases, args.seed if args.seed is not None else SEEDS[args.cases], args.per, args.cache)
+    base, new = Q.find_binary(args.base, "recog_batch"), Q.find_binary(args.new, "recog_batch")
     extra = ["--no-classic"] + [x for setting in args.set for x in ("--set", setting)]
-    before = run(Q.find_binary(args.base, "recog_batch"), cases, extra, args.jobs)
-    after = run(Q.find_binary(args.new, "recog_batch"), cases, extra, args.jobs)
+    for binary in (base, new):  # a bad setting fails here, not after the cases are drawn
+        probe = subprocess.run([binary, *extra], input=b"", capture_output=True)
+        if probe.returncode != 0:
+            sys.exit(probe.stderr.decode(errors="replace").strip() or f"{binary}: status {probe.returncode}")
+    cases = make_cases(args.cases, args.seed if args.seed is not None else SEEDS[args.cases], args.per, args.cache)
+    before = run(base, cases, extra, args.jobs)
+    after = run(new, cases, extra, args.jobs)
 
     sums = collections.Counter()
     for case, old, new in zip(cases, before, after):
