@@ -1338,18 +1338,19 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // Windows-1251). Such a chain gets the smaller lead too where the text
   // holds signs that no Russian text holds or words in mixed case ("Х®Ѕ."
   // is "раз."): a short text of Russian letters alone may be Bulgarian or a
-  // slip ("във", "дге"), which three steps make many a word of.
-  const bool unlikeRussian = atStanding->c.casingFaults > 0 || HoldsNoRussianSign(atStanding->c.output);
-  const bool unreadableEnough = best.c.conversions <= 2 || (best.c.conversions == 3 && unlikeRussian);
-  // Less still where the text holds them and the reading makes known words
-  // of every word: a typist's slip or a sign glued to a word ("ща", "•в")
-  // makes neither.
+  // slip ("във", "дге"), which three steps make many a word of. Where the
+  // text holds them and the reading makes known words of every word, the
+  // lead may be smaller still: a typist's slip or a sign glued to a word
+  // ("ща", "•в") makes neither. Only text that reads as nothing is scanned
+  // for such signs.
+  const bool unlikeRussian = unreadableAsItStands && (atStanding->c.casingFaults > 0 ||
+                                                      HoldsNoRussianSign(atStanding->c.output));
   const bool knownWordsOfUnlike =
       unlikeRussian && best.c.wordLetters > 0 && best.c.knownLetters == best.c.wordLetters;
-  const double needed =
-      !unreadableAsItStands || !unreadableEnough
-          ? required
-          : marginFor(knownWordsOfUnlike ? settings_.marginShortUnlikeRussian : settings_.marginShortUnreadable);
+  double needed = required;
+  if (unreadableAsItStands && (best.c.conversions <= 2 || (best.c.conversions == 3 && unlikeRussian))) {
+    needed = marginFor(knownWordsOfUnlike ? settings_.marginShortUnlikeRussian : settings_.marginShortUnreadable);
+  }
   // A letter or two can make a Russian text pass for Ukrainian: KOI8-R's
   // capital Ё read as Windows-1251 is "і" ("ДАЁТ" as "дбіф"), ISO 8859-5's
   // П is "ї" ("Путь" as "їгвм"). One conversion into words the dictionary

@@ -638,7 +638,6 @@ bool ReadsAllOverAsOtherLetters(std::string_view a, std::string_view b) {
   return 2 * changed > letters;
 }
 
-
 // а е и о у ъ ю я: the vowels of Bulgarian, small letters.
 bool IsVowel1251(std::uint8_t b) {
   return b == 0xE0 || b == 0xE5 || b == 0xE8 || b == 0xEE || b == 0xF3 || b == 0xFA || b == 0xFE || b == 0xFF;

@@ -207,9 +207,9 @@ bool HoldsNoRussianSign(std::string_view text);
 // Nearly every word is written in the Ukrainian alphabet and normally cased
 // (or is a unit of bytes: "кБ", "МіБ"), a tenth of the words hold і ї є ґ or
 // are common words that only Ukrainian has ("що", "якщо", "його"), and none
-// holds ы ъ э ё. Signs around a
-// word (« » — № • …) are no part of it, a sign alone is no word, and the
-// apostrophe ’ belongs to the word it stands in (пам’ять, об’єкт).
+// holds ы ъ э ё. Signs around a word (« » — № • …) are no part of it, a sign
+// alone is no word, and the apostrophe ’ belongs to the word it stands in
+// (пам’ять, об’єкт).
 bool IsUkrainian1251(std::string_view bytes);
 
 // Whether `b`, of the same length as `a`, reads most of `a`'s Cyrillic

@@ -54,14 +54,9 @@ def window_prior(paras):
 
 def first_steps(data, original, last_target):
     """The (source, target, output) steps wrong_conversions may draw next."""
-    out = []
-    for src, dst in itertools.permutations(CODECS, 2):
-        if src == last_target or (last_target is None and data == original.encode(src)):
-            continue
-        o = Q.convert(data, src, dst)
-        if o is not None and o != data:
-            out.append((src, dst, o))
-    return out
+    steps = ((src, dst, Q.wrong_step(data, original, src, dst, last_target))
+             for src, dst in itertools.permutations(CODECS, 2))
+    return [step for step in steps if step[2] is not None]
 
 
 def undo(data, src, dst):

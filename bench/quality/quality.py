@@ -302,17 +302,25 @@ def wide(rng, text):
     return " ".join(words)
 
 
+def wrong_step(data, original, src, dst, last_target):
+    """What a wrong conversion of `data` from `src` to `dst` makes, or None where
+    wrong_conversions never takes that step: `data` is read as something other
+    than what it is (`last_target` wrote it; before the first step, `original`
+    encoded in `src` is no other), and the converter changes it without loss."""
+    if src == last_target or (last_target is None and data == original.encode(src)):
+        return None
+    out = convert(data, src, dst)
+    return out if out is not None and out != data else None
+
+
 def wrong_conversions(rng, data, original, count):
     """`data` after `count` wrong conversions by a standard converter, or None."""
     src_code = None
     for _ in range(count):
         for _attempt in range(20):
             src, dst = rng.sample(CODECS, 2)
-            # A wrong conversion: read as something other than what it is.
-            if src == src_code or (src_code is None and data == original.encode(src)):
-                continue
-            out = convert(data, src, dst)
-            if out is not None and out != data:
+            out = wrong_step(data, original, src, dst, src_code)
+            if out is not None:
                 data, src_code = out, dst
                 break
         else:
