@@ -17,14 +17,22 @@ equally probable (a text in small letters after one chain, and the same text
 in capitals after another, can be the same bytes) the oracle is right by the
 share it would guess.
 
+With --all-sizes the longer cases are scored too, by an oracle that knows
+each case's text but not its case: it weighs the text as written, in small
+letters and in capitals, each as probable as the source holds it. What it
+still loses are exact twins, a text after one chain and the same text in
+another case after another (small letters after two wrong conversions are
+the bytes of capitals after one, where KOI8-R swaps case).
+
 No recogniser knows the test text as this oracle does, so its figures are a
 ceiling: a target above them cannot be met, and the distance to them shows
 what the text itself decides and what the recogniser leaves.
 
-    bench/quality/ceiling.py [--source fortunes-ru] [--weight caps-conv1=0.3] [--per 600] [--seed 1]
+    bench/quality/ceiling.py [--source fortunes-ru] [--weight caps-conv1=0.3] [--per 600] [--seed 1] [--all-sizes]
 """
 import argparse
 import collections
+import concurrent.futures
 import itertools
 import os
 import random
@@ -137,6 +145,31 @@ def share_right(post, expected):
     return 1.0 / len(tied) if expected in tied else 0.0
 
 
+def case_prior(text, source_text, source_capitals):
+    """P(text) and P(capitals) for a longer case's text in its three cases, as the source holds them."""
+    # A text in capitals is the capitals of a window of the source (upper() keeps these lengths).
+    at = source_capitals.find(text.upper())
+    written = source_text[at:at + len(text)] if at >= 0 else text
+    prior = {t: 1.0 for t in {written, text.lower(), text.upper()} if t in source_text}
+    capitals = collections.Counter()
+    for t, p in prior.items():
+        capitals[t.upper()] += p
+    return prior, capitals
+
+
+_long = {}
+
+
+def init_long(source_text, weight):
+    _long.update(source_text=source_text, source_capitals=source_text.upper(), weight=weight)
+
+
+def score_long(job):
+    data, expected = job
+    prior, capitals = case_prior(expected, _long["source_text"], _long["source_capitals"])
+    return share_right(posterior(data, prior, capitals, _long["weight"]), expected)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--source", action="append", help="Russian source (default: every held-out one)")
@@ -145,6 +178,8 @@ def main():
     ap.add_argument("--cache", default=os.path.join(Q.ROOT, "build", "release", "quality-cache"))
     ap.add_argument("--weight", action="append", default=[], metavar="VARIANT=W",
                     help="draw a variant W times as often as the others (" + ", ".join(WEIGHTED) + ")")
+    ap.add_argument("--all-sizes", action="store_true",
+                    help="score every size, the longer ones by an oracle that knows the text but not its case")
     args = ap.parse_args()
     weight = dict.fromkeys(WEIGHTED, 1.0)
     for item in args.weight:
@@ -161,18 +196,39 @@ def main():
     sources = args.source or [name for name in russian if name != "dev"]
     # The benchmark's own cases: its Russian restore cases come first, so its draw is the same.
     cases = Q.build_cases(random.Random(args.seed), args.per, russian, {})
-    print("| Source | " + " | ".join(VARIANTS) + " |")
-    print("|---|" + "---|" * len(VARIANTS))
+    buckets = range(len(Q.BUCKETS)) if args.all_sizes else [0]
+    columns = [(v, b) for v in VARIANTS for b in buckets]
+    if args.all_sizes:
+        columns += [(v, None) for v in VARIANTS]
+        names = [f"{v} {lo}-{hi}" for v in VARIANTS for lo, hi in Q.BUCKETS] + [f"{v} all" for v in VARIANTS]
+    else:
+        names = VARIANTS
+    print("| Source | " + " | ".join(names) + " |")
+    print("|---|" + "---|" * len(names))
     for source in sources:
         prior, capitals = window_prior(russian[source])
+        # Texts are windows of words over paragraphs in a row.
+        source_text = " ".join(Q.plain(p) for p in russian[source])
         got = collections.Counter()
         count = collections.Counter()
+        long_jobs, long_keys = [], []
         for corpus, _group, variant, bucket, data, expected in cases:
-            if corpus != source or bucket != 0 or variant not in VARIANTS:
+            if corpus != source or bucket not in buckets or variant not in VARIANTS:
                 continue
-            got[variant] += share_right(posterior(data, prior, capitals, weight), expected)
-            count[variant] += 1
-        cells = [f"{100.0 * got[v] / count[v]:.1f}" if count[v] else "-" for v in VARIANTS]
+            count[variant, bucket] += 1
+            if bucket == 0:
+                got[variant, bucket] += share_right(posterior(data, prior, capitals, weight), expected)
+            else:
+                long_jobs.append((data, expected))
+                long_keys.append((variant, bucket))
+        if long_jobs:
+            with concurrent.futures.ProcessPoolExecutor(initializer=init_long, initargs=(source_text, weight)) as pool:
+                for key, share in zip(long_keys, pool.map(score_long, long_jobs, chunksize=16)):
+                    got[key] += share
+        for v in VARIANTS:
+            got[v, None] = sum(got[v, b] for b in buckets)
+            count[v, None] = sum(count[v, b] for b in buckets)
+        cells = [f"{100.0 * got[k] / count[k]:.1f}" if count[k] else "-" for k in columns]
         print(f"| {source} | " + " | ".join(cells) + " |", flush=True)
 
 
