@@ -44,7 +44,8 @@ int SequenceLength(std::uint8_t lead) {
 
 char32_t PageChar(char page, std::uint8_t b) {
   if (page == 'A') return EncFun::Win1251ToUnicode(b);
-  return CodePageChar(page, b);
+  const char32_t c = CodePageChar(page, b);
+  return c != 0 ? c : b;  // an undefined byte is the C1 control of its number
 }
 
 int PageByte(char page, char32_t c) {

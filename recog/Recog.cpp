@@ -898,18 +898,26 @@ Result Recogniser::Recognise(std::string_view bytes) {
     EncodeCodePageKeeping(decoded_[0], 'A', b.bytes, b.kept);
     b.penalty = keptCost(b.kept) + settings_.invalidPenalty * static_cast<double>(utf8Counts.invalid);
     std::string layer;
-    for (int x = 0; x < 5 && strictUtf8; ++x) {
-      const char cx = static_cast<char>('A' + x);
+    // The pages UTF-8 may have been read as: the five and the Western one.
+    constexpr std::array<char, 6> kLayerPages{'A', 'B', 'C', 'D', 'E', kWesternPage};
+    for (const char cx : kLayerPages) {
+      if (!strictUtf8) break;
       layer.clear();
-      if (EncodeCodePage(decoded_[0], cx, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
+      if (EncodeCodePage(decoded_[0], cx, layer) != 0) continue;
+      if (cx == kWesternPage) {
+        // Text of a Cyrillic code page read as Western European ("Ïðèâåò"):
+        // its bytes are read again by every permutation, as the input's are.
+        Base& w = addBase({{StepKind::Utf8Layer, cx, 0}}, 1);
+        w.bytes = layer;
+      }
+      if (!IsUtf8WithNonAscii(layer)) continue;
       decoded_[1].clear();
       const std::size_t sequences = DecodeUtf8Lenient(layer, decoded_[1]).multibyte;
       Base& b1 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
       b1.penalty = keptCost(b1.kept);
       b1.layerSequences = sequences;
-      for (int y = 0; y < 5; ++y) {
-        const char cy = static_cast<char>('A' + y);
+      for (const char cy : kLayerPages) {
         layer.clear();
         if (EncodeCodePage(decoded_[1], cy, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
         decoded_[2].clear();
@@ -1256,8 +1264,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // 8-bit text) was written by a program that knows its characters: a
   // conversion between code pages inside it ("Т. Герен" as "У. Верен") must
   // lead the text as it stands clearly, as one into known words must.
+  // So must a reading of its characters as bytes of Windows-1252 ("Þú ert" as
+  // "ПО ert"): valid UTF-8 of Latin letters alone is Western European text
+  // unless that reading is clearly Russian ("Ïðèâåò").
+  const Chain& bestPrefix = bases_[best.s->base].prefix;
+  const bool readsWesternBytes = bestPrefix.size() == 1 && bestPrefix[0].kind == StepKind::Utf8Layer &&
+                                 bestPrefix[0].from == kWesternPage;
   const bool unclearInUtf8 = strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
-                             best.s->perm != 0 && leadOverStanding < required + kDictionaryLead;
+                             (best.s->perm != 0 || readsWesternBytes) && leadOverStanding < required + kDictionaryLead;
   // Nor does one that only takes letters away, turning them into signs
   // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"), unless it brings words into the
   // dictionary: the model merely likes an unknown name the less for them.
@@ -1380,7 +1394,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
     result.reason = std::move(why);
     standingFirst = v == Verdict::AlreadyReadable;
   };
-  if ((utf8 && utf8Western) || (!utf8 && IsWesternEuropean8(bytes))) {
+  // UTF-8 read as Western European text is Latin letters too ("Ð¡Ð¼ÐµÐ½Ð°"):
+  // the valid UTF-8 that undoing that reading finds outweighs their look.
+  if ((utf8 && utf8Western && !undoesMojibake) || (!utf8 && IsWesternEuropean8(bytes))) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
   } else if (!oneStepToKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) &&
              !readsAllOverAsKnownWords()) {
@@ -1439,6 +1455,9 @@ Result Recogniser::Recognise(std::string_view bytes) {
     // "в. В. ° в. х." for "т. е. и т. д.": initials and abbreviations of one
     // letter give the dictionary nothing and the model too little.
     leaveAlone(Verdict::NoConfidentConversion, "no word of two letters or more, and letters that are no words alone");
+  } else if (result.margin < needed && readsWesternBytes) {
+    // Latin letters that no reading makes Russian clearly enough read as they stand.
+    leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
   } else if (result.margin < needed) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
     while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();
@@ -1486,7 +1505,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
 
 std::string StepText(const Step& step) {
   static const char* const names[5] = {"win", "koi", "dos", "iso", "mac"};
-  auto name = [](char code) { return (code >= 'A' && code <= 'E') ? names[code - 'A'] : "?"; };
+  auto name = [](char code) {
+    if (code == kWesternPage) return "lat";
+    return (code >= 'A' && code <= 'E') ? names[code - 'A'] : "?";
+  };
   switch (step.kind) {
     case StepKind::Table:
       return std::string(name(step.from)) + "\u2014>" + name(step.to);

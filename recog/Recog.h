@@ -141,7 +141,8 @@ class Recogniser {
 
  private:
   // One reading of the input that the permutations apply to: the bytes
-  // themselves, or UTF-8 decoded with layers of "UTF-8 read as" undone.
+  // themselves, UTF-8 decoded with layers of "UTF-8 read as" undone, or its
+  // characters written back as the Western European bytes they were read from.
   struct Base {
     std::string bytes;
     Chain prefix;  // the UTF-8 steps that led from the input to `bytes`
@@ -296,7 +297,8 @@ class Recogniser {
 // The display form of a chain, UTF-8: each step's text followed by two spaces.
 // "koi—>win" the program's own table, "koi=>win" the standard table,
 // "utf-8—>koi" reading UTF-8 and writing KOI8-R (undoing "UTF-8 read as KOI8-R"
-// when it ends in a code page other than win).
+// when it ends in a code page other than win), "utf-8—>lat" writing the
+// Western European page (undoing text read as Windows-1252 or ISO 8859-1).
 std::string ChainText(const Chain& chain);
 std::string StepText(const Step& step);
 

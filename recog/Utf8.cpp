@@ -10,21 +10,39 @@ namespace kvrecog {
 
 namespace {
 
+// Windows-1252 from 0x80 (0: undefined); from 0xA0 on it is ISO 8859-1.
+constexpr std::array<char16_t, 128> kWesternChars = [] {
+  std::array<char16_t, 128> chars{
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,
+      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
+      0x0153, 0,      0x017E, 0x0178};
+  for (int i = 0x20; i < 128; ++i) chars[static_cast<std::size_t>(i)] = static_cast<char16_t>(0x80 + i);
+  return chars;
+}();
+
+constexpr std::size_t kPages = 6;
+
+std::size_t PageIndex(char code) { return code == kWesternPage ? 5 : static_cast<std::size_t>(code - 'A'); }
+
+const char16_t* PageChars(std::size_t page) { return page == 5 ? kWesternChars.data() : data::kCodePageChars[page]; }
+
 // Reverse maps of the code pages over the Basic Multilingual Plane, built once.
 // A byte that a code page leaves undefined is also the C1 control of the
-// same number, the character Windows reads it as.
+// same number, the character Windows reads it as; in the Western page every
+// byte of 0x80..0x9F is, as ISO 8859-1 reads it.
 struct ReverseMaps {
-  std::array<std::array<std::uint8_t, 65536>, 5> byteOf{};  // 0: none
+  std::array<std::array<std::uint8_t, 65536>, kPages> byteOf{};  // 0: none
   ReverseMaps() {
-    for (int code = 0; code < 5; ++code) {
-      auto& of = byteOf[static_cast<std::size_t>(code)];
+    for (std::size_t code = 0; code < kPages; ++code) {
+      auto& of = byteOf[code];
+      const char16_t* chars = PageChars(code);
       for (int i = 0; i < 128; ++i) {
-        const char16_t u = data::kCodePageChars[code][i];
+        const char16_t u = chars[i];
         if (u != 0 && of[u] == 0) of[u] = static_cast<std::uint8_t>(0x80 + i);
       }
       for (int i = 0; i < 128; ++i) {
         const auto c1 = static_cast<std::size_t>(0x80 + i);  // the C1 control an undefined byte stands for
-        if (data::kCodePageChars[code][i] == 0 && of[c1] == 0) of[c1] = static_cast<std::uint8_t>(c1);
+        if ((chars[i] == 0 || (code == 5 && i < 0x20)) && of[c1] == 0) of[c1] = static_cast<std::uint8_t>(c1);
       }
     }
   }
@@ -186,13 +204,13 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 char32_t CodePageChar(char code, std::uint8_t b) {
   if (b < 0x80) return b;
-  return data::kCodePageChars[code - 'A'][b - 0x80];
+  return PageChars(PageIndex(code))[b - 0x80];
 }
 
 int CodePageByte(char code, char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
   if (c > 0xFFFF) return -1;
-  const std::uint8_t b = Reverse().byteOf[static_cast<std::size_t>(code - 'A')][c];
+  const std::uint8_t b = Reverse().byteOf[PageIndex(code)][c];
   return b == 0 ? -1 : b;
 }
 

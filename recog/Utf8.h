@@ -41,8 +41,15 @@ bool IsUtf8WithNonAscii(std::string_view bytes);
 // as the byte itself.
 void AppendUtf8(std::string& out, char32_t c);
 
-// The Unicode character of byte `b` in code page `code` ('A'..'E'); bytes
-// below 0x80 are ASCII; 0 where the code page leaves the byte undefined.
+// The Western European code page that Cyrillic text and UTF-8 are most often
+// read as by mistake ("Ïðèâåò", "ÐŸÑ€Ð¸Ð²ÐµÑ‚"): Windows-1252, whose bytes
+// 0x80..0x9F also stand for the C1 controls of their numbers, as ISO 8859-1
+// reads them. No table of the five reads it; UTF-8 layers write it.
+inline constexpr char kWesternPage = 'W';
+
+// The Unicode character of byte `b` in code page `code` ('A'..'E' or
+// kWesternPage); bytes below 0x80 are ASCII; 0 where the code page leaves
+// the byte undefined.
 char32_t CodePageChar(char code, std::uint8_t b);
 
 // The byte of character `c` in code page `code`, or -1 when it has none. A

@@ -77,10 +77,13 @@ import build_model  # noqa: E402
 CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
-RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as"]
+RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as",
+           "latin-as", "utf8-as-latin"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
 # Drawn after every other case, in this order, so that adding them left the others as they were.
 KEEP_LATE = ["win1251-typo", "win1251-glued"]
+RESTORE_LATE = ["latin-as", "utf8-as-latin"]
+OTHERS_LATE = ["western (UTF-8)"]
 # Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
 # and quotes glued around one.
 LEADING_SIGNS = ["—", "–", "•", "…"]
@@ -229,7 +232,7 @@ def other_corpora(cache_dir):
 
     gimp_uk = [(p, build_model.html_paragraphs)
                for p in spread(build_model.package_files("gimp-help-uk", r"/help/uk/.*\.html$"), 200)]
-    return {
+    corpora = {
         "ukrainian (manpages-uk)": (c("uk-man", lambda: man_corpus(["uk"], is_ukrainian, 120)), "cp1251"),
         "ukrainian (gimp-help-uk)": (c("uk-gimp", lambda: read_docs(gimp_uk, is_ukrainian)), "cp1251"),
         "ukrainian (catalogues)": (c("uk-mo", lambda: catalogue_corpus("uk", is_ukrainian)), "cp1251"),
@@ -245,6 +248,8 @@ def other_corpora(cache_dir):
             lambda p: (not p.isascii() and _encodes(p, "cp1252") and len(re.findall(r"[A-Za-zÀ-ÿ]{3,}", p)) >= 3
                        and not re.search(r"[\u0400-\u04ff]", p)), 30)), "cp1252"),
     }
+    corpora["western (UTF-8)"] = (corpora["western"][0], "utf-8")
+    return corpora
 
 
 # ---------------------------------------------------------------- cases
@@ -291,6 +296,16 @@ def utf8_as(data, codec):
         return data.decode(codec).encode("utf-8")
     except UnicodeDecodeError:
         return None
+
+
+def latin_read(data, rng):
+    """Bytes read as Western European text and saved as UTF-8: as Windows-1252
+    (its undefined bytes as the C1 controls of their numbers, as browsers read
+    them) or as ISO 8859-1."""
+    if rng.random() < 0.5:
+        return data.decode("latin-1").encode("utf-8")
+    return "".join(bytes([b]).decode("cp1252", "strict") if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else chr(b)
+                   for b in data).encode("utf-8")
 
 
 def wide(rng, text):
@@ -353,6 +368,10 @@ def make_restore_case(rng, variant, text):
             if data is None:
                 return None
         return data, text
+    if variant == "latin-as":
+        return latin_read(text.encode(rng.choice(CODECS)), rng), text
+    if variant == "utf8-as-latin":
+        return latin_read(text.encode("utf-8"), rng), text
     raise ValueError(variant)
 
 
@@ -426,7 +445,7 @@ def make_keep_case(rng, variant, text, codec, paras=None):
         data = text.encode(codec)
     except UnicodeEncodeError:
         return None
-    if codec == "cp1252" and data.isascii():
+    if codec in ("cp1252", "utf-8") and data.isascii():
         return None
     return data, text
 
@@ -467,16 +486,29 @@ def build_cases(rng, per, russian, others):
     cases = []
     for name, paras in russian.items():
         for variant in RESTORE:
-            cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
+            if variant not in RESTORE_LATE:
+                cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
         for variant in KEEP:
             if variant not in KEEP_LATE:
                 cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
+
+    def other_cases(name, paras, codec):
+        accept = (has_high if codec in ("cp1252", "utf-8") else mostly_cyrillic if codec == "cp1251"
+                  else (lambda w: True))
+        return cases_of(rng, per, ("other", paras), "keep", name, accept, codec)
+
     for name, (paras, codec) in others.items():
-        accept = has_high if codec == "cp1252" else mostly_cyrillic if codec == "cp1251" else (lambda w: True)
-        cases += cases_of(rng, per, ("other", paras), "keep", name, accept, codec)
+        if name not in OTHERS_LATE:
+            cases += other_cases(name, paras, codec)
     for variant in KEEP_LATE:
         for name, paras in russian.items():
             cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
+    for variant in RESTORE_LATE:
+        for name, paras in russian.items():
+            cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
+    for name in OTHERS_LATE:
+        if name in others:
+            cases += other_cases(name, *others[name])
     return cases
 
 

@@ -190,6 +190,10 @@ class TestSuggestions : public TWindowTestBase {
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("status");
     QTest::newRow("UTF-8 mojibake") << kMojibake << kRussian << QStringLiteral("Преобразование: utf-8—>win  ");
+    // Pasted from a page read as Western European: "Ïðèâåò!".
+    QTest::newRow("read as Western European")
+        << QString::fromLatin1(QByteArray::fromStdString(QStringToWin1251(kRussian))) << kRussian
+        << QStringLiteral("Преобразование: utf-8—>lat  ");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
   }
   void applyBestAtOnce() {

@@ -91,6 +91,13 @@ std::vector<Case> LosslessCases() {
       // The last reading keeps its code page's frames.
       {"frames of DOS 866", Encode(kTable, 'C'), {Table('C', 'A')}, kTable},
       {"frames of KOI8-R, standard table", Encode(kTable, 'B'), {Standard('B', 'A')}, kTable},
+      // Read as Windows-1252 (or ISO 8859-1: the C1 controls) and saved as UTF-8.
+      {"Windows-1251 read as Western European", ReadAs(Encode(kRussian, 'A'), kvrecog::kWesternPage),
+       {Layer(kvrecog::kWesternPage)}, kRussian},
+      {"KOI8-R read as Western European", ReadAs(Encode(kRussian, 'B'), kvrecog::kWesternPage),
+       {Layer(kvrecog::kWesternPage), Table('B', 'A')}, kRussian},
+      {"UTF-8 read as Western European", ReadAs(kMixed, kvrecog::kWesternPage), {Layer(kvrecog::kWesternPage), kUtf8},
+       kMixed},
   };
 }
 
@@ -147,6 +154,8 @@ TEST(ChainStream, GivesTheRecognisersResultText) {
       ReadAs(Encode(kRussian, 'B'), 'A'),
       ReadAs(kMixed, 'A'),
       ReadAs(ReadAs(kRussian, 'C'), 'A'),
+      ReadAs(Encode(kRussian, 'A'), kvrecog::kWesternPage),
+      ReadAs(kMixed, kvrecog::kWesternPage),
       kMixed,
   };
   for (const std::string& input : inputs) {
