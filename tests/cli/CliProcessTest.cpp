@@ -245,6 +245,15 @@ TEST(CliDetect, SamplesComeBackWithTheirChains) {
   }
 }
 
+// The sample of a letter read as Windows-1252 and saved as UTF-8, as a
+// browser shows it, comes back whole.
+TEST(CliDecode, SampleReadAsWesternEuropeanComesBack) {
+  const TCliRun run = RunCli({"decode", std::string(KV_SAMPLES_DIR) + "/utf8-read-as-windows-1252-email.txt"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("Здравствуйте, Ольга Викторовна!\n", 0), 0u) << run.Out.substr(0, 80);
+  EXPECT_NE(run.Out.find("\nС уважением, Павел\n"), std::string::npos);
+}
+
 // --- recode --------------------------------------------------------------
 
 // Characters, not bytes: recode writes what iconv makes of every byte.
