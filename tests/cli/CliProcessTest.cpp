@@ -254,6 +254,23 @@ TEST(CliDecode, SampleReadAsWesternEuropeanComesBack) {
   EXPECT_NE(run.Out.find("\nС уважением, Павел\n"), std::string::npos);
 }
 
+// Text garbled by iconv as Western European, signs of Windows-1252's
+// 0x80..0x9F among its letters ("—" is 0x97 in both pages).
+TEST(CliDecode, TextReadAsWesternEuropeanByIconvComesBack) {
+  const std::string signs = "«Кто ходит в гости по утрам — тот поступает мудро…» Ёжик, съешь же этих булок.\n";
+  const std::string letters = "Кто ходит в гости по утрам, тот поступает мудро. Ёжик, съешь же этих булок.\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {IconvConvert(ToWin(signs.c_str()), "CP1252", "UTF-8"), signs},
+      {IconvConvert(IconvConvert(letters, "UTF-8", "KOI8-R"), "ISO-8859-1", "UTF-8"), letters},
+      {IconvConvert(signs, "ISO-8859-1", "UTF-8"), signs},
+  };
+  for (const auto& [input, text] : cases) {
+    const TCliRun run = RunCli({"decode"}, input);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, text) << input;
+  }
+}
+
 // --- recode --------------------------------------------------------------
 
 // Characters, not bytes: recode writes what iconv makes of every byte.
