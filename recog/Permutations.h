@@ -24,7 +24,7 @@ enum class StepKind : std::uint8_t {
 
 struct Step {
   StepKind kind = StepKind::Table;
-  char from = 0;  // 'A'..'E'; for Utf8Layer the code page the UTF-8 was read as, or kWesternPage
+  char from = 0;  // 'A'..'E'; for Utf8Layer the code page the UTF-8 was read as, or a Latin page
   char to = 0;    // 'A'..'E'; unused by the UTF-8 steps
   bool operator==(const Step&) const = default;
 };

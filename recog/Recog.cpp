@@ -898,15 +898,15 @@ Result Recogniser::Recognise(std::string_view bytes) {
     EncodeCodePageKeeping(decoded_[0], 'A', b.bytes, b.kept);
     b.penalty = keptCost(b.kept) + settings_.invalidPenalty * static_cast<double>(utf8Counts.invalid);
     std::string layer;
-    // The pages UTF-8 may have been read as: the five and the Western one.
-    constexpr std::array<char, 6> kLayerPages{'A', 'B', 'C', 'D', 'E', kWesternPage};
+    // The pages UTF-8 may have been read as: the five and two Latin ones.
+    constexpr std::array<char, 7> kLayerPages{'A', 'B', 'C', 'D', 'E', kWesternPage, kDosLatinPage};
     for (const char cx : kLayerPages) {
       if (!strictUtf8) break;
       layer.clear();
       if (EncodeCodePage(decoded_[0], cx, layer) != 0) continue;
-      if (cx == kWesternPage) {
-        // Text of a Cyrillic code page read as Western European ("Ïðèâåò"):
-        // its bytes are read again by every permutation, as the input's are.
+      if (IsLatinPage(cx)) {
+        // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"): its
+        // bytes are read again by every permutation, as the input's are.
         Base& w = addBase({{StepKind::Utf8Layer, cx, 0}}, 1);
         w.bytes = layer;
       }
@@ -1264,14 +1264,14 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // 8-bit text) was written by a program that knows its characters: a
   // conversion between code pages inside it ("Т. Герен" as "У. Верен") must
   // lead the text as it stands clearly, as one into known words must.
-  // So must a reading of its characters as bytes of Windows-1252 ("Þú ert" as
-  // "ПО ert"): valid UTF-8 of Latin letters alone is Western European text
+  // So must a reading of its characters as bytes of a Latin page ("Þú ert"
+  // as "ПО ert"): valid UTF-8 of Latin letters alone is Western European text
   // unless that reading is clearly Russian ("Ïðèâåò").
   const Chain& bestPrefix = bases_[best.s->base].prefix;
-  const bool readsWesternBytes = bestPrefix.size() == 1 && bestPrefix[0].kind == StepKind::Utf8Layer &&
-                                 bestPrefix[0].from == kWesternPage;
+  const bool readsLatinBytes = bestPrefix.size() == 1 && bestPrefix[0].kind == StepKind::Utf8Layer &&
+                                 IsLatinPage(bestPrefix[0].from);
   const bool unclearInUtf8 = strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
-                             (best.s->perm != 0 || readsWesternBytes) && leadOverStanding < required + kDictionaryLead;
+                             (best.s->perm != 0 || readsLatinBytes) && leadOverStanding < required + kDictionaryLead;
   // Nor does one that only takes letters away, turning them into signs
   // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"), unless it brings words into the
   // dictionary: the model merely likes an unknown name the less for them.
@@ -1455,7 +1455,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     // "в. В. ° в. х." for "т. е. и т. д.": initials and abbreviations of one
     // letter give the dictionary nothing and the model too little.
     leaveAlone(Verdict::NoConfidentConversion, "no word of two letters or more, and letters that are no words alone");
-  } else if (result.margin < needed && readsWesternBytes) {
+  } else if (result.margin < needed && readsLatinBytes) {
     // Latin letters that no reading makes Russian clearly enough read as they stand.
     leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
   } else if (result.margin < needed) {
@@ -1507,6 +1507,7 @@ std::string StepText(const Step& step) {
   static const char* const names[5] = {"win", "koi", "dos", "iso", "mac"};
   auto name = [](char code) {
     if (code == kWesternPage) return "lat";
+    if (code == kDosLatinPage) return "437";
     return (code >= 'A' && code <= 'E') ? names[code - 'A'] : "?";
   };
   switch (step.kind) {

@@ -298,7 +298,8 @@ class Recogniser {
 // "koi—>win" the program's own table, "koi=>win" the standard table,
 // "utf-8—>koi" reading UTF-8 and writing KOI8-R (undoing "UTF-8 read as KOI8-R"
 // when it ends in a code page other than win), "utf-8—>lat" writing the
-// Western European page (undoing text read as Windows-1252 or ISO 8859-1).
+// Western European page (undoing text read as Windows-1252 or ISO 8859-1),
+// "utf-8—>437" writing code page 437.
 std::string ChainText(const Chain& chain);
 std::string StepText(const Step& step);
 

@@ -46,10 +46,15 @@ void AppendUtf8(std::string& out, char32_t c);
 // 0x80..0x9F also stand for the C1 controls of their numbers, as ISO 8859-1
 // reads them. No table of the five reads it; UTF-8 layers write it.
 inline constexpr char kWesternPage = 'W';
+// IBM PC's code page 437, that programs read DOS 866 as where they know no
+// other (names in zip archives, "ä«¬π¼Ñ¡Γ" for "Документ").
+inline constexpr char kDosLatinPage = 'P';
+// Whether UTF-8 read as `code` was read as Latin text, not Cyrillic.
+constexpr bool IsLatinPage(char code) { return code == kWesternPage || code == kDosLatinPage; }
 
-// The Unicode character of byte `b` in code page `code` ('A'..'E' or
-// kWesternPage); bytes below 0x80 are ASCII; 0 where the code page leaves
-// the byte undefined.
+// The Unicode character of byte `b` in code page `code` ('A'..'E' or a
+// Latin page); bytes below 0x80 are ASCII; 0 where the code page leaves the
+// byte undefined.
 char32_t CodePageChar(char code, std::uint8_t b);
 
 // The byte of character `c` in code page `code`, or -1 when it has none. A

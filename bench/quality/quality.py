@@ -78,11 +78,11 @@ CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as",
-           "latin-as", "utf8-as-latin"]
+           "latin-as", "utf8-as-latin", "cp437-as"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
 # Drawn after every other case, in this order, so that adding them left the others as they were.
 KEEP_LATE = ["win1251-typo", "win1251-glued"]
-RESTORE_LATE = ["latin-as", "utf8-as-latin"]
+RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as"]
 OTHERS_LATE = ["western (UTF-8)"]
 # Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
 # and quotes glued around one.
@@ -372,6 +372,8 @@ def make_restore_case(rng, variant, text):
         return latin_read(text.encode(rng.choice(CODECS)), rng), text
     if variant == "utf8-as-latin":
         return latin_read(text.encode("utf-8"), rng), text
+    if variant == "cp437-as":  # as unzip shows names that DOS 866 wrote
+        return text.encode("cp866").decode("cp437").encode("utf-8"), text
     raise ValueError(variant)
 
 

@@ -245,24 +245,32 @@ TEST(CliDetect, SamplesComeBackWithTheirChains) {
   }
 }
 
-// The sample of a letter read as Windows-1252 and saved as UTF-8, as a
-// browser shows it, comes back whole.
-TEST(CliDecode, SampleReadAsWesternEuropeanComesBack) {
-  const TCliRun run = RunCli({"decode", std::string(KV_SAMPLES_DIR) + "/utf8-read-as-windows-1252-email.txt"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out.rfind("Здравствуйте, Ольга Викторовна!\n", 0), 0u) << run.Out.substr(0, 80);
-  EXPECT_NE(run.Out.find("\nС уважением, Павел\n"), std::string::npos);
+// The samples read as Latin text come back whole: a letter read as
+// Windows-1252 and saved as UTF-8, as a browser shows it, and the listing of
+// an archive made on Windows, as unzip shows it.
+TEST(CliDecode, SamplesReadAsLatinTextComeBack) {
+  const std::pair<const char*, const char*> samples[] = {
+      {"utf8-read-as-windows-1252-email.txt", "\nС уважением, Павел\n"},
+      {"unzip-names-dos866-as-cp437.txt", "   Отчёт за третий квартал.docx\n"},
+  };
+  for (const auto& [file, line] : samples) {
+    const TCliRun run = RunCli({"decode", std::string(KV_SAMPLES_DIR) + "/" + file});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find(line), std::string::npos) << run.Out.substr(0, 200);
+  }
 }
 
-// Text garbled by iconv as Western European, signs of Windows-1252's
-// 0x80..0x9F among its letters ("—" is 0x97 in both pages).
-TEST(CliDecode, TextReadAsWesternEuropeanByIconvComesBack) {
+// Text garbled by iconv as Latin text: Western European, signs of
+// Windows-1252's 0x80..0x9F among its letters ("—" is 0x97 in both pages),
+// and DOS 866 as code page 437.
+TEST(CliDecode, TextReadAsALatinCodePageByIconvComesBack) {
   const std::string signs = "«Кто ходит в гости по утрам — тот поступает мудро…» Ёжик, съешь же этих булок.\n";
   const std::string letters = "Кто ходит в гости по утрам, тот поступает мудро. Ёжик, съешь же этих булок.\n";
   const std::pair<std::string, std::string> cases[] = {
       {IconvConvert(ToWin(signs.c_str()), "CP1252", "UTF-8"), signs},
       {IconvConvert(IconvConvert(letters, "UTF-8", "KOI8-R"), "ISO-8859-1", "UTF-8"), letters},
       {IconvConvert(signs, "ISO-8859-1", "UTF-8"), signs},
+      {IconvConvert(IconvConvert(letters, "UTF-8", "CP866"), "CP437", "UTF-8"), letters},
   };
   for (const auto& [input, text] : cases) {
     const TCliRun run = RunCli({"decode"}, input);

@@ -30,6 +30,18 @@ const QString kRussian = QStringLiteral("Привет! Как у тебя дел
 // cannot restore.
 const QString kMojibake = Win1251ToQString(kRussian.toUtf8().toStdString());
 
+// The text in DOS 866 read as code page 437, as unzip shows names.
+QString AsDosLatin(const QString& text) {
+  std::string bytes = QStringToWin1251(text);
+  EncFun::RecodeStr(bytes, EncFun::kWin, EncFun::kDos);
+  QString out;
+  for (const char ch : bytes) {
+    const char32_t c = kvrecog::CodePageChar(kvrecog::kDosLatinPage, static_cast<std::uint8_t>(ch));
+    out += QString::fromUcs4(&c, 1);
+  }
+  return out;
+}
+
 
 }  // namespace
 
@@ -194,6 +206,8 @@ class TestSuggestions : public TWindowTestBase {
     QTest::newRow("read as Western European")
         << QString::fromLatin1(QByteArray::fromStdString(QStringToWin1251(kRussian))) << kRussian
         << QStringLiteral("Преобразование: utf-8—>lat  ");
+    QTest::newRow("DOS 866 read as code page 437") << AsDosLatin(kRussian) << kRussian
+                                                   << QStringLiteral("Преобразование: utf-8—>437  dos—>win  ");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
   }
   void applyBestAtOnce() {

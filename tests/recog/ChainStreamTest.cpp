@@ -98,6 +98,8 @@ std::vector<Case> LosslessCases() {
        {Layer(kvrecog::kWesternPage), Table('B', 'A')}, kRussian},
       {"UTF-8 read as Western European", ReadAs(kMixed, kvrecog::kWesternPage), {Layer(kvrecog::kWesternPage), kUtf8},
        kMixed},
+      {"DOS 866 read as code page 437", ReadAs(Encode(kRussian, 'C'), kvrecog::kDosLatinPage),
+       {Layer(kvrecog::kDosLatinPage), Table('C', 'A')}, kRussian},
   };
 }
 

@@ -99,6 +99,7 @@ const GarbledCase kGarbled[] = {
     {"Windows-1251 read as Windows-1252", "c393c3b7c3b2c3a8c3b2c3a52c20c3b7c3b2c3ae20c3bdc3b2c3aec3b220c3b4c3a0c3a9c3ab20c3a1c3b3c3a4c3a5c3b220c3b3c3a4c3a0c3abc2b8c3ad20c3afc3aec3b1c3abc3a520c3afc3a5c3b0c3a5c3a7c3a0c3a3c3b0c3b3c3a7c3aac3a820c3b1c3a8c3b1c3b2c3a5c3acc3bb2e", "d3f7f2e8f2e52c20f7f2ee20fdf2eef220f4e0e9eb20e1f3e4e5f220f3e4e0ebb8ed20efeef1ebe520efe5f0e5e7e0e3f0f3e7eae820f1e8f1f2e5ecfb2e"},
     {"KOI8-R read as ISO 8859-1", "c3bcc394c38120c390c392c38fc387c392c381c38dc38dc38120c390c38fc38bc381c39ac399c397c381c385c39420c393c390c389c393c38fc38b20c390c392c38fc383c385c393c393c38fc39720c38920c390c38fc39ac397c38fc38cc391c385c39420c39ac381c397c385c392c39bc389c394c39820c38cc380c382c38fc38a20c389c39a20c38ec389c3882e", "ddf2e020eff0eee3f0e0ecece020efeeeae0e7fbe2e0e5f220f1efe8f1eeea20eff0eef6e5f1f1eee220e820efeee7e2eeebffe5f220e7e0e2e5f0f8e8f2fc20ebfee1eee920e8e720ede8f52e"},
     {"UTF-8 read as Windows-1252", "c390c2a3c391e280a1c391e2809ac390c2b8c391e2809ac390c2b52c20c391e280a1c391e2809ac390c2be20c391c28dc391e2809ac390c2bec391e2809a20c391e2809ec390c2b0c390c2b9c390c2bb20c390c2b1c391c692c390c2b4c390c2b5c391e2809a20c391c692c390c2b4c390c2b0c390c2bbc391e28098c390c2bd20c390c2bfc390c2bec391c281c390c2bbc390c2b520c390c2bfc390c2b5c391e282acc390c2b5c390c2b7c390c2b0c390c2b3c391e282acc391c692c390c2b7c390c2bac390c2b820c391c281c390c2b8c391c281c391e2809ac390c2b5c390c2bcc391e280b92e", "d3f7f2e8f2e52c20f7f2ee20fdf2eef220f4e0e9eb20e1f3e4e5f220f3e4e0ebb8ed20efeef1ebe520efe5f0e5e7e0e3f0f3e7eae820f1e8f1f2e5ecfb2e"},
+    {"DOS 866 read as code page 437", "c3b4cf84ce93c2bfce93c3912c20cf84ce93c2ab20cf86ce93c2abce9320cea3c3a1e28c90c2bd20c3adcf80c3b1c391ce9320cf80c3b1c3a1c2bdc2b1c2a120c2bbc2abc39fc2bdc39120c2bbc391ceb1c391c2bac3a1c3baceb1cf80c2bac2acc2bf20c39fc2bfc39fce93c391c2bcceb42e", "d3f7f2e8f2e52c20f7f2ee20fdf2eef220f4e0e9eb20e1f3e4e5f220f3e4e0ebb8ed20efeef1ebe520efe5f0e5e7e0e3f0f3e7eae820f1e8f1f2e5ecfb2e"},
     {"UTF-8 read as ISO 8859-1", "c390c2adc391c282c390c2b020c390c2bfc391c280c390c2bec390c2b3c391c280c390c2b0c390c2bcc390c2bcc390c2b020c390c2bfc390c2bec390c2bac390c2b0c390c2b7c391c28bc390c2b2c390c2b0c390c2b5c391c28220c391c281c390c2bfc390c2b8c391c281c390c2bec390c2ba20c390c2bfc391c280c390c2bec391c286c390c2b5c391c281c391c281c390c2bec390c2b220c390c2b820c390c2bfc390c2bec390c2b7c390c2b2c390c2bec390c2bbc391c28fc390c2b5c391c28220c390c2b7c390c2b0c390c2b2c390c2b5c391c280c391c288c390c2b8c391c282c391c28c20c390c2bbc391c28ec390c2b1c390c2bec390c2b920c390c2b8c390c2b720c390c2bdc390c2b8c391c2852e", "ddf2e020eff0eee3f0e0ecece020efeeeae0e7fbe2e0e5f220f1efe8f1eeea20eff0eef6e5f1f1eee220e820efeee7e2eeebffe5f220e7e0e2e5f0f8e8f2fc20ebfee1eee920e8e720ede8f52e"},
 };
 
@@ -609,14 +610,15 @@ TEST(Recogniser, RepairedUtf8KeepsCharactersThatWindows1251Lacks) {
 // must not pick a longer one for its signs; a word or two among signs say
 // little of the language, but a layer that is valid UTF-8 again is no
 // coincidence.
-// Short texts read as Western European are letters of Windows-1252 alone,
-// which Western European text seldom is; their capitals stay capitals.
-TEST(Recogniser, ShortTextsReadAsWesternEuropeanComeBack) {
+// Short texts read as Latin text are Latin letters and signs alone, which
+// Western European text seldom is; their capitals stay capitals.
+TEST(Recogniser, ShortTextsReadAsLatinTextComeBack) {
   const std::pair<const char*, const char*> cases[] = {
       {"Ïðèâåò, ìèð!", "Привет, мир!"},  // Windows-1251 read as Windows-1252
       {"ÑÐÎ×ÍÎ", "СРОЧНО"},
       {"ðÒÉ×ÅÔ", "Привет"},  // KOI8-R
       {"Ð¡Ð¿Ð°Ñ\u0081Ð¸Ð±Ð¾", "Спасибо"},  // UTF-8 read as ISO 8859-1
+      {"ä«¬π¼Ñ¡Γ.docx", "Документ.docx"},  // DOS 866 read as code page 437, as unzip shows names
   };
   for (const auto& [input, text] : cases) EXPECT_TRUE(Restores(input, text)) << input;
 }
