@@ -907,8 +907,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       if (IsLatinPage(cx)) {
         // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"): its
         // bytes are read again by every permutation, as the input's are.
-        Base& w = addBase({{StepKind::Utf8Layer, cx, 0}}, 1);
-        w.bytes = layer;
+        addBase({{StepKind::Utf8Layer, cx, 0}}, 1).bytes = layer;
       }
       if (!IsUtf8WithNonAscii(layer)) continue;
       decoded_[1].clear();
@@ -1269,7 +1268,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // unless that reading is clearly Russian ("Ïðèâåò").
   const Chain& bestPrefix = bases_[best.s->base].prefix;
   const bool readsLatinBytes = bestPrefix.size() == 1 && bestPrefix[0].kind == StepKind::Utf8Layer &&
-                                 IsLatinPage(bestPrefix[0].from);
+                               IsLatinPage(bestPrefix[0].from);
   const bool unclearInUtf8 = strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
                              (best.s->perm != 0 || readsLatinBytes) && leadOverStanding < required + kDictionaryLead;
   // Nor does one that only takes letters away, turning them into signs

@@ -142,7 +142,7 @@ class Recogniser {
  private:
   // One reading of the input that the permutations apply to: the bytes
   // themselves, UTF-8 decoded with layers of "UTF-8 read as" undone, or its
-  // characters written back as the Western European bytes they were read from.
+  // characters written back as the bytes of a Latin page they were read from.
   struct Base {
     std::string bytes;
     Chain prefix;  // the UTF-8 steps that led from the input to `bytes`

@@ -35,17 +35,20 @@ constexpr std::array<char16_t, 128> kDosLatinChars{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The five code pages by their order 'A'..'E', then the Latin ones.
+constexpr std::size_t kWesternIndex = 5;
+constexpr std::size_t kDosLatinIndex = 6;
 constexpr std::size_t kPages = 7;
 
 std::size_t PageIndex(char code) {
-  if (code == kWesternPage) return 5;
-  if (code == kDosLatinPage) return 6;
+  if (code == kWesternPage) return kWesternIndex;
+  if (code == kDosLatinPage) return kDosLatinIndex;
   return static_cast<std::size_t>(code - 'A');
 }
 
 const char16_t* PageChars(std::size_t page) {
-  if (page == 5) return kWesternChars.data();
-  if (page == 6) return kDosLatinChars.data();
+  if (page == kWesternIndex) return kWesternChars.data();
+  if (page == kDosLatinIndex) return kDosLatinChars.data();
   return data::kCodePageChars[page];
 }
 
@@ -65,7 +68,8 @@ struct ReverseMaps {
       }
       for (int i = 0; i < 128; ++i) {
         const auto c1 = static_cast<std::size_t>(0x80 + i);  // the C1 control an undefined byte stands for
-        if ((chars[i] == 0 || (code == 5 && i < 0x20)) && of[c1] == 0) of[c1] = static_cast<std::uint8_t>(c1);
+        const bool control = chars[i] == 0 || (code == kWesternIndex && i < 0x20);
+        if (control && of[c1] == 0) of[c1] = static_cast<std::uint8_t>(c1);
       }
     }
   }
