@@ -903,7 +903,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     for (const char cx : kLayerPages) {
       if (!strictUtf8) break;
       layer.clear();
-      if (EncodeCodePage(decoded_[0], cx, layer) != 0) continue;
+      if (!EncodeCodePageWhole(decoded_[0], cx, layer)) continue;
       if (IsLatinPage(cx)) {
         // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"): its
         // bytes are read again by every permutation, as the input's are.
@@ -918,7 +918,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       b1.layerSequences = sequences;
       for (const char cy : kLayerPages) {
         layer.clear();
-        if (EncodeCodePage(decoded_[1], cy, layer) != 0 || !IsUtf8WithNonAscii(layer)) continue;
+        if (!EncodeCodePageWhole(decoded_[1], cy, layer) || !IsUtf8WithNonAscii(layer)) continue;
         decoded_[2].clear();
         const std::size_t inner = DecodeUtf8Lenient(layer, decoded_[2]).multibyte;
         Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
@@ -1585,7 +1585,7 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
         cps.clear();
         if (!kept.empty() || !DecodeUtf8(out, cps)) return false;
         std::string next;
-        if (EncodeCodePage(cps, s.from, next) != 0) return false;
+        if (!EncodeCodePageWhole(cps, s.from, next)) return false;
         out = std::move(next);
         break;
       }

@@ -254,6 +254,16 @@ int EncodeCodePage(const std::vector<char32_t>& text, char code, std::string& ou
   return missing;
 }
 
+bool EncodeCodePageWhole(const std::vector<char32_t>& text, char code, std::string& out) {
+  out.reserve(out.size() + text.size());
+  for (char32_t c : text) {
+    const int b = CodePageByte(code, c);
+    if (b < 0) return false;
+    out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+  }
+  return true;
+}
+
 int EncodeCodePageKeeping(const std::vector<char32_t>& text, char code, std::string& out,
                           std::vector<KeptChar>& kept) {
   int missing = 0;

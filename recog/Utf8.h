@@ -65,6 +65,10 @@ int CodePageByte(char code, char32_t c);
 // returns how many did.
 int EncodeCodePage(const std::vector<char32_t>& text, char code, std::string& out);
 
+// Encodes code points into a code page that holds every one of them. Returns
+// false at the first it lacks, leaving `out` in an unspecified state.
+bool EncodeCodePageWhole(const std::vector<char32_t>& text, char code, std::string& out);
+
 // A character that a code page lacks, kept beside the encoded bytes: `at`
 // is its position in them, where a '?' holds its place.
 struct KeptChar {

@@ -298,14 +298,16 @@ def utf8_as(data, codec):
         return None
 
 
+# Windows-1252 where it differs from ISO 8859-1: 0x80..0x9F but the five
+# bytes it leaves undefined, which browsers read as ISO 8859-1 does.
+CP1252_C1 = {b: bytes([b]).decode("cp1252") for b in range(0x80, 0xA0) if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D)}
+
+
 def latin_read(data, rng):
     """Bytes read as Western European text and saved as UTF-8: as Windows-1252
-    (its undefined bytes as the C1 controls of their numbers, as browsers read
-    them) or as ISO 8859-1."""
-    if rng.random() < 0.5:
-        return data.decode("latin-1").encode("utf-8")
-    return "".join(bytes([b]).decode("cp1252", "strict") if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else chr(b)
-                   for b in data).encode("utf-8")
+    or as ISO 8859-1."""
+    text = data.decode("latin-1")
+    return (text if rng.random() < 0.5 else text.translate(CP1252_C1)).encode("utf-8")
 
 
 def wide(rng, text):
