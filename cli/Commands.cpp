@@ -104,6 +104,8 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
   }
   input.Close();
   if (!output.Commit(error)) return Fail(error);
+  // A guess, however safe: the user hears of it, as of every '?' written.
+  if (stream != nullptr && stream->Restored() > 0) Messages() << "kvadrelot-cli: " << RestoredText(stream->Restored()) << '\n';
   if (stream != nullptr && stream->Replaced() > 0) {
     Messages() << "kvadrelot-cli: " << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
               << " with no place in " << CodePageName(to.Code) << " written as '?'\n";

@@ -32,6 +32,7 @@ nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   nlohmann::ordered_json steps = nlohmann::ordered_json::array();
   for (const kvrecog::Step& step : c.chain) steps.push_back(TrimmedChainText({step}));
   j["steps"] = steps;
+  j["restored"] = c.restored;
   return j;
 }
 
@@ -68,6 +69,11 @@ std::string TrimmedChainText(const kvrecog::Chain& chain) {
   std::string text = RecogChainText(chain);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+std::string RestoredText(std::uint64_t restored) {
+  return std::to_string(restored) + (restored == 1 ? " character" : " characters") +
+         " lost as \"\uFFFD\" or \"?\" put back";
 }
 
 std::string RecogChainText(const kvrecog::Chain& chain) { return OneLineAscii(kvrecog::ChainText(chain)); }
@@ -116,7 +122,8 @@ std::string RecogText(const kvrecog::Result& result) {
   char figures[80];
   auto line = [&](const std::string& label, const kvrecog::Candidate& c, const std::string& extra) {
     std::snprintf(figures, sizeof figures, " (score %.1f, dictionary %.0f%%", c.score, 100.0 * c.dictionary);
-    text += "  " + label + TrimmedChainText(c.chain) + figures + extra + ")\n    " + Preview(c.output) + '\n';
+    const std::string restored = c.restored == 0 ? "" : ", " + RestoredText(static_cast<std::uint64_t>(c.restored));
+    text += "  " + label + TrimmedChainText(c.chain) + figures + restored + extra + ")\n    " + Preview(c.output) + '\n';
   };
   const bool apply = result.verdict == kvrecog::Verdict::Apply;
   const bool plain = result.verdict == kvrecog::Verdict::AlreadyReadable && result.candidates.size() == 1 &&

@@ -2,6 +2,7 @@
 // detect's reports, and what decode --method best writes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,13 +25,18 @@ std::string RecogChainText(const kvrecog::Chain& chain);
 // The same without the spaces at the end: "koi->win  win=>dos".
 std::string TrimmedChainText(const kvrecog::Chain& chain);
 
+// "3 characters lost as "�" or "?" put back": what a chain's UTF-8 layers
+// restored where a strict reading of UTF-8 as Windows-1251 lost a byte.
+std::string RestoredText(std::uint64_t restored);
+
 // The first characters of a Windows-1251 text as one line of UTF-8.
 std::string Preview(std::string_view win1251);
 
 // Adds "verdict", "suggestion" (null unless the verdict is to apply one),
 // "alternatives" and "margin" (how far the first reading's score is ahead of
 // the next; null when there is no other) to a detect --json object, after its
-// existing fields. Each candidate has its chain as "steps" too: ["koi->win"].
+// existing fields. Each candidate has its chain as "steps" too: ["koi->win"],
+// and "restored": how many characters lost as "�" or "?" it puts back.
 void AddRecogJson(nlohmann::ordered_json& j, const kvrecog::Result& result);
 
 // The lines detect prints about the recogniser, UTF-8, each ending in '\n';

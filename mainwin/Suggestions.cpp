@@ -97,7 +97,11 @@ void TDecForm::PutRecognised(const QString& text, const TRecognised& where) {
 void TDecForm::ShowRecogStatus(const kvrecog::Candidate* applied, qint64 milliseconds) {
   const QString chain = applied != nullptr && !applied->chain.empty() ? ChainDisplay(applied->chain)
                                                                       : QStringLiteral("нет ");
-  ShowStatus(QStringLiteral("Преобразование: ") + chain);
+  QString message = QStringLiteral("Преобразование: ") + chain;
+  // Characters put back where an earlier reading lost them are a guess the user hears of.
+  if (applied != nullptr && applied->restored > 0)
+    message = message.trimmed() + QStringLiteral("; восстановлено символов, утраченных как «\uFFFD» или «?»: %1").arg(applied->restored);
+  ShowStatus(message);
   StatBar->SetPanelText(1, QString::fromStdString(EncFun::FormatElapsed(milliseconds)));
   if (applied != nullptr && applied->wordLetters > 0)
     StatBar->SetPanelText(2, QString::number(std::lround(applied->dictionary * 100)) + QLatin1Char('%'));

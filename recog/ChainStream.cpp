@@ -21,25 +21,6 @@ constexpr char32_t kByteOrderMark = 0xFEFF;
 
 bool IsUtf8Step(const Step& s) { return s.kind == StepKind::Utf8 || s.kind == StepKind::Utf8Layer; }
 
-// The second byte of a sequence: its range depends on the lead, which rules
-// out overlong forms, surrogates and values past U+10FFFF.
-bool SecondByteFits(std::uint8_t lead, std::uint8_t b) {
-  switch (lead) {
-    case 0xE0: return b >= 0xA0 && b <= 0xBF;
-    case 0xED: return b >= 0x80 && b <= 0x9F;
-    case 0xF0: return b >= 0x90 && b <= 0xBF;
-    case 0xF4: return b >= 0x80 && b <= 0x8F;
-    default: return (b & 0xC0u) == 0x80u;
-  }
-}
-
-int SequenceLength(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 char32_t PageChar(char page, std::uint8_t b) {
@@ -64,6 +45,7 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
       Utf8Stage stage;
       stage.readPage = i == 0 ? 0 : page;
       stage.writePage = s.kind == StepKind::Utf8 ? 'A' : s.from;
+      stage.fills = s.kind == StepKind::Utf8Layer && s.from == 'A';
       page = stage.writePage;
       stages_.push_back(stage);
     } else {
@@ -130,9 +112,29 @@ bool ChainStream::Run(std::string_view block, bool last, std::string& out) {
   return WriteItems(items_, out);
 }
 
+std::uint64_t ChainStream::Restored() const {
+  std::uint64_t restored = 0;
+  for (const Utf8Stage& stage : stages_) restored += static_cast<std::uint64_t>(stage.fill.Restored());
+  return restored;
+}
+
+// Writes one item of a stage's output, through the stage's LostByteFill
+// where it has one.
+void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::uint32_t>& out) {
+  if (stage.fills) {
+    const std::uint32_t kind = item & kKindMask;
+    const char32_t c = kind == kRawItem ? 0 : (item & ~kKindMask);
+    const int byte = kind == kByteItem ? static_cast<int>(item) : -1;
+    const LostByteFill::Action action = stage.fill.Next(c, byte);
+    if (action.lostBefore) out.push_back(LostByteFill::kLostByte);
+    if (action.replaces) item = LostByteFill::kLostByte;
+  }
+  out.push_back(item);
+}
+
 void ChainStream::EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32_t>& out) {
   const int b = c < 0x80 ? static_cast<int>(c) : PageByte(stage.writePage, c);
-  out.push_back(b >= 0 ? static_cast<std::uint32_t>(b) : kCharItem | c);
+  Emit(stage, b >= 0 ? static_cast<std::uint32_t>(b) : kCharItem | c, out);
 }
 
 // Bytes that do not make a character: raw when they are the input's own,
@@ -140,7 +142,7 @@ void ChainStream::EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32
 void ChainStream::FlushPending(Utf8Stage& stage, std::vector<std::uint32_t>& out) {
   for (int k = 0; k < stage.pendingCount; ++k) {
     const std::uint8_t b = stage.pending[static_cast<std::size_t>(k)];
-    out.push_back(stage.readPage == 0 ? kRawItem | b : kCharItem | PageChar(stage.readPage, b));
+    Emit(stage, stage.readPage == 0 ? kRawItem | b : kCharItem | PageChar(stage.readPage, b), out);
   }
   stage.pendingCount = 0;
   stage.needed = 0;
@@ -153,12 +155,12 @@ void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& i
   for (const std::uint32_t item : in) {
     if ((item & kKindMask) != kByteItem) {
       FlushPending(stage, out);
-      out.push_back(item);
+      Emit(stage, item, out);
       continue;
     }
     const auto b = static_cast<std::uint8_t>(item);
     if (stage.pendingCount > 0) {
-      const bool fits = stage.pendingCount == 1 ? SecondByteFits(stage.pending[0], b) : (b & 0xC0u) == 0x80u;
+      const bool fits = stage.pendingCount == 1 ? Utf8SecondByteFits(stage.pending[0], b) : (b & 0xC0u) == 0x80u;
       if (fits) {
         stage.pending[static_cast<std::size_t>(stage.pendingCount++)] = b;
         if (stage.pendingCount == stage.needed) {
@@ -175,10 +177,10 @@ void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& i
       FlushPending(stage, out);
     }
     if (b < 0x80) {
-      out.push_back(b);
+      Emit(stage, b, out);
       continue;
     }
-    stage.needed = SequenceLength(b);
+    stage.needed = Utf8SequenceLength(b);
     stage.pending[0] = b;
     stage.pendingCount = 1;
     if (stage.needed == 0) FlushPending(stage, out);

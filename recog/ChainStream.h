@@ -57,6 +57,9 @@ class ChainStream {
   const Unmappable& Failure() const { return failure_; }
   // Characters written as '?' so far (lossy only).
   std::uint64_t Replaced() const { return replaced_; }
+  // Bytes that a strict reading of UTF-8 as Windows-1251 lost ("Р�" for
+  // "И"), put back so far by the chain's UTF-8 layers.
+  std::uint64_t Restored() const;
 
  private:
   // One UTF-8 decoding step with the bytes of an unfinished character.
@@ -66,11 +69,16 @@ class ChainStream {
     std::array<std::uint8_t, 4> pending{};
     int pendingCount = 0;
     int needed = 0;  // length of the sequence being collected
+    // An undone layer of UTF-8 read as Windows-1251 puts back the bytes that
+    // a strict reading lost, as the recogniser does.
+    bool fills = false;
+    LostByteFill fill;
   };
 
   bool Run(std::string_view block, bool last, std::string& out);
   void FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out, bool last);
   void EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32_t>& out);
+  static void Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::uint32_t>& out);
   void FlushPending(Utf8Stage& stage, std::vector<std::uint32_t>& out);
   bool WriteItems(const std::vector<std::uint32_t>& items, std::string& out);
   bool WriteBytesFast(std::string_view block, std::string& out);

@@ -47,6 +47,12 @@ constexpr std::size_t kUtf8NoCoincidence = 5;
 // taken for mojibake even when its few words say little: one will do, since
 // even a single letter so read ("п╡" for "в") is no text anyone writes.
 constexpr std::size_t kMojibakeSequences = 1;
+// Whether the bytes of a layer undone are UTF-8 again: valid, but for a
+// character cut short at the end once there are enough sequences that the
+// rest is no coincidence.
+bool LayerIsUtf8(const Utf8Counts& counts) {
+  return counts.invalid == 0 && counts.multibyte > 0 && (counts.cut == 0 || counts.multibyte >= kUtf8NoCoincidence);
+}
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.
@@ -847,6 +853,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     b.conversions = conversions;
     b.penalty = 0.0;
     b.layerSequences = 0;
+    b.restored = 0;
     b.framesOf = 0;
     return b;
   };
@@ -903,28 +910,41 @@ Result Recogniser::Recognise(std::string_view bytes) {
     for (const char cx : kLayerPages) {
       if (!strictUtf8) break;
       layer.clear();
-      if (!EncodeCodePageWhole(decoded_[0], cx, layer)) continue;
+      int restored = 0;
+      if (!EncodeLayer(decoded_[0], cx, layer, restored)) continue;
       if (IsLatinPage(cx)) {
         // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"): its
         // bytes are read again by every permutation, as the input's are.
         addBase({{StepKind::Utf8Layer, cx, 0}}, 1).bytes = layer;
       }
-      if (!IsUtf8WithNonAscii(layer)) continue;
+      // The layer is UTF-8 again, perhaps with its last character cut short
+      // (a text cut to a length), which stays as it was read.
       decoded_[1].clear();
-      const std::size_t sequences = DecodeUtf8Lenient(layer, decoded_[1]).multibyte;
+      const Utf8Counts layerCounts = DecodeUtf8Lenient(layer, decoded_[1]);
+      const std::size_t sequences = layerCounts.multibyte;
+      if (!LayerIsUtf8(layerCounts)) continue;
+      ReadEscapedBytesIn(decoded_[1], cx);
+      // Bytes put back are guesses: most of the layer's characters must have come whole.
+      if (2 * static_cast<std::size_t>(restored) > sequences) continue;
       Base& b1 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
       b1.penalty = keptCost(b1.kept);
       b1.layerSequences = sequences;
+      b1.restored = restored;
       for (const char cy : kLayerPages) {
         layer.clear();
-        if (!EncodeCodePageWhole(decoded_[1], cy, layer) || !IsUtf8WithNonAscii(layer)) continue;
+        int inner = 0;
+        if (!EncodeLayer(decoded_[1], cy, layer, inner)) continue;
         decoded_[2].clear();
-        const std::size_t inner = DecodeUtf8Lenient(layer, decoded_[2]).multibyte;
+        const Utf8Counts innerCounts = DecodeUtf8Lenient(layer, decoded_[2]);
+        const std::size_t innerSequences = innerCounts.multibyte;
+        if (!LayerIsUtf8(innerCounts) || 2 * static_cast<std::size_t>(inner) > innerSequences) continue;
+        ReadEscapedBytesIn(decoded_[2], cy);
         Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
         EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
         b2.penalty = keptCost(b2.kept);
-        b2.layerSequences = inner;
+        b2.layerSequences = innerSequences;
+        b2.restored = restored + inner;
       }
     }
   }
@@ -981,6 +1001,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     }
     c.letterScore = s.letterScore;
     c.conversions = s.conversions;
+    c.restored = base.restored;
     CheckWords(c);
     // The letter score paid for the mixed-case words of the first lines only;
     // those further on pay here ("ТКаТЕ" for "ТКЁТЕ", far into a long text).
@@ -1572,6 +1593,7 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
   out.assign(bytes);
   kept.clear();
   std::vector<char32_t> cps;
+  char layerPage = 0;  // the code page a layer wrote `out` in; 0: none did
   for (const Step& s : chain) {
     switch (s.kind) {
       case StepKind::Table:
@@ -1579,20 +1601,29 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
         // Characters kept beside the bytes sit on low bytes, which no table moves.
         const std::uint8_t* t = StepTable(s);
         for (char& ch : out) ch = static_cast<char>(t[static_cast<std::uint8_t>(ch)]);
+        layerPage = 0;
         break;
       }
       case StepKind::Utf8Layer: {
         cps.clear();
-        if (!kept.empty() || !DecodeUtf8(out, cps)) return false;
+        if (!kept.empty()) return false;
+        // Bytes that make no UTF-8 have no byte in the page (layers keep a
+        // character cut short at their end as they read it).
+        DecodeUtf8Lenient(out, cps);
+        if (layerPage != 0) ReadEscapedBytesIn(cps, layerPage);
         std::string next;
-        if (!EncodeCodePageWhole(cps, s.from, next)) return false;
+        int restored = 0;
+        if (!EncodeLayer(cps, s.from, next, restored)) return false;
         out = std::move(next);
+        layerPage = s.from;
         break;
       }
       case StepKind::Utf8: {
         if (!kept.empty()) return false;
         cps.clear();
         DecodeUtf8Lenient(out, cps);
+        if (layerPage != 0) ReadEscapedBytesIn(cps, layerPage);
+        layerPage = 0;
         std::string next;
         EncodeCodePageKeeping(cps, 'A', next, kept);
         out = std::move(next);

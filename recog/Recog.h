@@ -55,6 +55,9 @@ struct Candidate {
   int frequentLetters = 0;   // letters of the Russian words checked, one-letter words too, in common words (IsFrequentWord)
   int conversions = 0;       // steps that count as conversions
   int casingFaults = 0;      // words whose letters are neither all small, all capitals nor Capitalised
+  // Bytes that a strict reading of UTF-8 as Windows-1251 lost ("Р�" for "И"),
+  // put back by the chain's UTF-8 layers (LostByteFill), in the text read.
+  int restored = 0;
 };
 
 enum class Verdict {
@@ -150,6 +153,7 @@ class Recogniser {
     int conversions = 0;
     double penalty = 0.0;  // what the reading itself costs, besides its conversions
     std::size_t layerSequences = 0;  // multibyte sequences of the UTF-8 layer undone last
+    int restored = 0;  // bytes of its UTF-8 layers that a strict reading lost, put back (LostByteFill)
     // The bytes themselves with the frames of a table drawn in this code page
     // set aside in `kept` ('?' in their place), read only by the readings of
     // that page; 0: none.

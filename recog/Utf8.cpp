@@ -264,6 +264,78 @@ bool EncodeCodePageWhole(const std::vector<char32_t>& text, char code, std::stri
   return true;
 }
 
+int Utf8SequenceLength(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool Utf8SecondByteFits(std::uint8_t lead, std::uint8_t b) {
+  switch (lead) {
+    case 0xE0: return b >= 0xA0 && b <= 0xBF;
+    case 0xED: return b >= 0x80 && b <= 0x9F;
+    case 0xF0: return b >= 0x90 && b <= 0xBF;
+    case 0xF4: return b >= 0x80 && b <= 0x8F;
+    default: return (b & 0xC0u) == 0x80u;
+  }
+}
+
+bool LostByteFill::Fits(std::uint8_t b) const {
+  return have_ > 1 ? (b & 0xC0u) == 0x80u : Utf8SecondByteFits(lead_, b);
+}
+
+void LostByteFill::Start(int byte) {
+  const int length = byte >= 0 ? Utf8SequenceLength(static_cast<std::uint8_t>(byte)) : 0;
+  lead_ = static_cast<std::uint8_t>(byte);
+  have_ = length > 0 ? 1 : 0;
+  need_ = length > 0 ? length - 1 : 0;
+}
+
+LostByteFill::Action LostByteFill::Next(char32_t c, int byte) {
+  Action action;
+  if (need_ > 0) {
+    if ((c == 0xFFFD || c == '?') && Fits(kLostByte)) {
+      ++restored_;
+      ++have_;
+      --need_;
+      action.replaces = true;
+      return action;
+    }
+    if (byte >= 0 && Fits(static_cast<std::uint8_t>(byte))) {
+      ++have_;
+      --need_;
+      return action;
+    }
+    if (need_ == 1 && Fits(kLostByte)) {
+      ++restored_;
+      action.lostBefore = true;
+    }
+  }
+  Start(byte);
+  return action;
+}
+
+bool EncodeLayer(const std::vector<char32_t>& text, char code, std::string& out, int& restored) {
+  restored = 0;
+  if (code != 'A') return EncodeCodePageWhole(text, code, out);
+  LostByteFill fill;
+  out.reserve(out.size() + text.size());
+  for (char32_t c : text) {
+    const int b = CodePageByte(code, c);
+    const LostByteFill::Action action = fill.Next(c, b);
+    if (action.lostBefore) out.push_back(static_cast<char>(LostByteFill::kLostByte));
+    if (action.replaces) {
+      out.push_back(static_cast<char>(LostByteFill::kLostByte));
+      continue;
+    }
+    if (b < 0) return false;
+    out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+  }
+  restored = fill.Restored();
+  return true;
+}
+
 int EncodeCodePageKeeping(const std::vector<char32_t>& text, char code, std::string& out,
                           std::vector<KeptChar>& kept) {
   int missing = 0;
@@ -277,6 +349,15 @@ int EncodeCodePageKeeping(const std::vector<char32_t>& text, char code, std::str
     out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
   }
   return missing;
+}
+
+void ReadEscapedBytesIn(std::vector<char32_t>& text, char code) {
+  for (char32_t& c : text) {
+    if (!IsEscapedByte(c)) continue;
+    const auto b = static_cast<std::uint8_t>(c - 0xDC00);
+    const char32_t read = CodePageChar(code, b);
+    c = read != 0 ? read : b;  // an undefined byte is the C1 control of its number
+  }
 }
 
 std::string Win1251ToText(std::string_view bytes, const std::vector<KeptChar>& kept) {

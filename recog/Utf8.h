@@ -37,6 +37,14 @@ bool LooksLikeUtf16(std::string_view bytes);
 // True when `bytes` is strict UTF-8 holding at least one character past ASCII.
 bool IsUtf8WithNonAscii(std::string_view bytes);
 
+// The length of the UTF-8 sequence that `lead` starts (2..4), 0 when no
+// sequence starts so.
+int Utf8SequenceLength(std::uint8_t lead);
+// Whether `b` may follow `lead` as the second byte of a sequence: its range
+// depends on the lead, which rules out overlong forms, surrogates and values
+// past U+10FFFF.
+bool Utf8SecondByteFits(std::uint8_t lead, std::uint8_t b);
+
 // Appends the UTF-8 form of one code point; an escaped byte is written back
 // as the byte itself.
 void AppendUtf8(std::string& out, char32_t c);
@@ -68,6 +76,46 @@ int EncodeCodePage(const std::vector<char32_t>& text, char code, std::string& ou
 // Encodes code points into a code page that holds every one of them. Returns
 // false at the first it lacks, leaving `out` in an unspecified state.
 bool EncodeCodePageWhole(const std::vector<char32_t>& text, char code, std::string& out);
+
+// Writing the characters of UTF-8 that was read as Windows-1251 back as the
+// bytes they were read from, where a strict reading lost some: Windows-1251
+// leaves 0x98 undefined, and decoders that know no character for it put "�"
+// in its place (often "?" once the text is saved again), or drop it. That
+// byte is the second of "И" (0xD0 0x98, read as "Р�") and the last of "‘"
+// (0xE2 0x80 0x98, "вЂ�"). Where a sequence of the layer waits for a
+// continuation byte, "�" or "?" stands for 0x98, and so does nothing when
+// 0x98 is the only byte the sequence lacks. Characters go in one at a time,
+// so that a stream can write them too.
+class LostByteFill {
+ public:
+  static constexpr std::uint8_t kLostByte = 0x98;
+  struct Action {
+    bool lostBefore = false;  // write 0x98 before the character
+    bool replaces = false;    // write 0x98 instead of the character
+  };
+  // The next character, with its byte in Windows-1251 (-1 when it has none).
+  Action Next(char32_t c, int byte);
+  // Bytes put back so far.
+  int Restored() const { return restored_; }
+
+ private:
+  bool Fits(std::uint8_t b) const;
+  void Start(int byte);
+  std::uint8_t lead_ = 0;
+  int have_ = 0;  // bytes of the sequence so far
+  int need_ = 0;  // continuation bytes it still waits for
+  int restored_ = 0;
+};
+
+// Encodes code points into a code page that holds every one of them, as
+// EncodeCodePageWhole, putting back into Windows-1251 ('A') the bytes that a
+// strict reading lost (LostByteFill); `restored` counts them.
+bool EncodeLayer(const std::vector<char32_t>& text, char code, std::string& out, int& restored);
+
+// Turns the escaped bytes of a decoded layer (bytes of `code` that made no
+// UTF-8, as a character cut short where the text ends) back into the
+// characters they were read as in that code page ("Р" of "Р" alone).
+void ReadEscapedBytesIn(std::vector<char32_t>& text, char code);
 
 // A character that a code page lacks, kept beside the encoded bytes: `at`
 // is its position in them, where a '?' holds its place.

@@ -78,11 +78,11 @@ CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as",
-           "latin-as", "utf8-as-latin", "cp437-as"]
+           "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
 # Drawn after every other case, in this order, so that adding them left the others as they were.
 KEEP_LATE = ["win1251-typo", "win1251-glued"]
-RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as"]
+RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict"]
 OTHERS_LATE = ["western (UTF-8)"]
 # Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
 # and quotes glued around one.
@@ -376,6 +376,16 @@ def make_restore_case(rng, variant, text):
         return latin_read(text.encode("utf-8"), rng), text
     if variant == "cp437-as":  # as unzip shows names that DOS 866 wrote
         return text.encode("cp866").decode("cp437").encode("utf-8"), text
+    if variant == "utf8-as-strict":
+        # Read as Windows-1251 by a decoder that has no character for 0x98
+        # (the second byte of "И"): "�" in its place, "?" once saved in an
+        # 8-bit code page and read back, or nothing. Only texts that hold it.
+        data = text.encode("utf-8")
+        if b"\x98" not in data:
+            return None
+        how = rng.choice(["replace", "question", "ignore"])
+        read = data.decode("cp1251", errors="ignore" if how == "ignore" else "replace")
+        return (read.replace("\ufffd", "?") if how == "question" else read).encode("utf-8"), text
     raise ValueError(variant)
 
 

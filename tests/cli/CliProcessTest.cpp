@@ -260,6 +260,24 @@ TEST(CliDecode, SamplesReadAsLatinTextComeBack) {
   }
 }
 
+// A letter in UTF-8 read as Windows-1251 by a decoder that wrote "�" for the
+// byte 0x98, which it left undefined (Python's errors="replace", Java): each
+// "И" became "Р�". Saved again in Windows-1251, "�" is "?". Both come back,
+// and the user is told how many characters were guessed.
+TEST(CliDecode, BytesLostToAStrictReadingArePutBackAndSaidSo) {
+  const std::string sample = std::string(KV_SAMPLES_DIR) + "/utf8-read-strictly-as-windows-1251-ticket.txt";
+  const TCliRun run = RunCli({"decode", sample});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("\nИрина Иванова, бухгалтерия\n"), std::string::npos) << run.Out.substr(0, 200);
+  EXPECT_EQ(run.Err, "kvadrelot-cli: 7 characters lost as \"\uFFFD\" or \"?\" put back\n");
+
+  const std::string questions = "Р?РІР°РЅ Р?Р»СЊРёС‡, РІС‹ Р·РґРµСЃСЊ?\n";
+  const TCliRun koi = RunCli({"decode", "--to", "koi"}, questions);
+  ASSERT_EQ(koi.Status, 0) << koi.Err;
+  EXPECT_EQ(koi.Out, IconvConvert("Иван Ильич, вы здесь?\n", "UTF-8", "KOI8-R"));
+  EXPECT_EQ(koi.Err, "kvadrelot-cli: 2 characters lost as \"\uFFFD\" or \"?\" put back\n");
+}
+
 // Text garbled by iconv as Latin text: Western European, signs of
 // Windows-1252's 0x80..0x9F among its letters ("—" is 0x97 in both pages),
 // and DOS 866 as code page 437.

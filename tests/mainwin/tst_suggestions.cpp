@@ -208,6 +208,10 @@ class TestSuggestions : public TWindowTestBase {
         << QStringLiteral("Преобразование: utf-8—>lat  ");
     QTest::newRow("DOS 866 read as code page 437") << AsDosLatin(kRussian) << kRussian
                                                    << QStringLiteral("Преобразование: utf-8—>437  dos—>win  ");
+    // A strict reading of UTF-8 as Windows-1251 lost the second byte of each "И".
+    QTest::newRow("UTF-8 mojibake that lost bytes")
+        << QStringLiteral("Р\uFFFDРІР°РЅ Р\uFFFDРІР°РЅРѕРІРёС‡") << QStringLiteral("Иван Иванович")
+        << QStringLiteral("Преобразование: utf-8—>win  utf-8—>win; восстановлено символов, утраченных как «\uFFFD» или «?»: 2");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
   }
   void applyBestAtOnce() {

@@ -70,6 +70,24 @@ struct Case {
   std::string expected;  // UTF-8
 };
 
+// UTF-8 read as Windows-1251 by a decoder that knows no character for its
+// undefined 0x98, which wrote `lost` instead.
+std::string StrictlyReadAsWindows1251(const std::string& bytes, const std::string& lost) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (b == 0x98) {
+      out += lost;
+    } else {
+      kvrecog::AppendUtf8(out, kvrecog::PageChar('A', b));
+    }
+  }
+  return out;
+}
+
+// "И" (0xD0 0x98) and "‘" (0xE2 0x80 0x98) hold the byte; a "?" ends a sentence.
+const std::string kLosing = "Иван Ильич: ‘Иди’. Куда? ИЗ\n" + kRussian;
+
 std::vector<Case> LosslessCases() {
   const std::string koi = Encode(kRussian, 'B');
   const std::string koiAsDos = Encode(ReadAs(Encode(kRussian, 'A'), 'B'), 'C');  // read as koi, saved as dos
@@ -98,6 +116,9 @@ std::vector<Case> LosslessCases() {
        {Layer(kvrecog::kWesternPage), Table('B', 'A')}, kRussian},
       {"UTF-8 read as Western European", ReadAs(kMixed, kvrecog::kWesternPage), {Layer(kvrecog::kWesternPage), kUtf8},
        kMixed},
+      {"UTF-8 that lost bytes to \"\uFFFD\"", StrictlyReadAsWindows1251(kLosing, "\uFFFD"), {Layer('A'), kUtf8}, kLosing},
+      {"UTF-8 that lost bytes to \"?\"", StrictlyReadAsWindows1251(kLosing, "?"), {Layer('A'), kUtf8}, kLosing},
+      {"UTF-8 that lost bytes", StrictlyReadAsWindows1251(kLosing, ""), {Layer('A'), kUtf8}, kLosing},
       {"DOS 866 read as code page 437", ReadAs(Encode(kRussian, 'C'), kvrecog::kDosLatinPage),
        {Layer(kvrecog::kDosLatinPage), Table('C', 'A')}, kRussian},
   };
@@ -159,6 +180,8 @@ TEST(ChainStream, GivesTheRecognisersResultText) {
       ReadAs(Encode(kRussian, 'A'), kvrecog::kWesternPage),
       ReadAs(kMixed, kvrecog::kWesternPage),
       kMixed,
+      StrictlyReadAsWindows1251(kLosing, "\uFFFD"),
+      StrictlyReadAsWindows1251(kLosing, ""),
   };
   for (const std::string& input : inputs) {
     const kvrecog::Result result = recogniser.Recognise(input);
@@ -169,6 +192,24 @@ TEST(ChainStream, GivesTheRecognisersResultText) {
       EXPECT_EQ(text, c.text) << kvrecog::ChainText(c.chain);
     }
   }
+}
+
+// Bytes lost where a layer of UTF-8 read as Windows-1251 is undone are put
+// back and counted, as the recogniser counts them; a "?" that stands for no
+// lost byte stays.
+TEST(ChainStream, CountsTheBytesItPutsBack) {
+  kvrecog::Recogniser recogniser("");
+  const std::string input = StrictlyReadAsWindows1251("Иван, ты здесь? Иди сюда!", "\uFFFD") + " ??";
+  const kvrecog::Result result = recogniser.Recognise(input);
+  ASSERT_EQ(result.verdict, kvrecog::Verdict::Apply);
+  const kvrecog::Candidate& best = result.candidates.front();
+  EXPECT_EQ(best.text, "Иван, ты здесь? Иди сюда! ??");
+  EXPECT_EQ(best.restored, 2);
+  ChainStream stream(best.chain, kToUtf8, false);
+  std::string out;
+  ASSERT_TRUE(stream.Convert(input, out) && stream.Finish(out));
+  EXPECT_EQ(out, best.text);
+  EXPECT_EQ(stream.Restored(), 2u);
 }
 
 TEST(ChainStream, NamesTheFirstCharacterTheTargetLacks) {

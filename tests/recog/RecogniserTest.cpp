@@ -647,6 +647,45 @@ TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
   }
 }
 
+// UTF-8 read as Windows-1251 by a decoder that knows no character for 0x98,
+// the second byte of "И" and the last of "‘": it wrote "�" instead ("Р�"),
+// "?" once the text was saved again, or nothing.
+TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
+  const std::string text = "Иван Ильич сказал: ‘Идём домой’. Разве он не прав? ИНН 7707083893";
+  for (const std::string lost : {"\uFFFD", "?", ""}) {
+    std::string input;
+    for (const char ch : text) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      if (b == 0x98) {
+        input += lost;
+      } else {
+        kvrecog::AppendUtf8(input, kvrecog::CodePageChar('A', b));
+      }
+    }
+    const kvrecog::Result r = Shared().Recognise(input);
+    EXPECT_TRUE(Restores(input, text)) << input;
+    ASSERT_FALSE(r.candidates.empty());
+    EXPECT_EQ(r.candidates.front().restored, 5) << input;
+  }
+  // Where nothing was lost, "?" and "�" stay: after a whole character, or in
+  // readable text.
+  EXPECT_TRUE(Restores("Р\uFFFDРІР°РЅ? ?", "Иван? ?"));
+  const std::string readable = "Буква Р? Нет, буква И.";
+  EXPECT_EQ(Written(Shared().Recognise(readable), readable), readable);
+}
+
+// Mojibake cut to a length in characters ends in half a letter: the first
+// byte of its UTF-8, read as Windows-1251, stays as it is.
+TEST(Recogniser, Utf8ReadAsACodePageAndCutShortComesBack) {
+  EXPECT_TRUE(Restores("РџСЂРёРІРµС‚, РјРёСЂ Р", "Привет, мир Р"));
+  const std::string cut = std::string("Осенью мы переехали").substr(0, 35);  // "и" cut in half
+  EXPECT_TRUE(Restores(Utf8ReadAs(cut, 'B'), "Осенью мы переехалп"));  // KOI8-R reads 0xD0 as "п"
+  // Too few letters to tell a cut layer from a coincidence: "рента" read as
+  // DOS 866 is valid UTF-8 but for its last byte.
+  const kvrecog::Result r = Shared().Recognise("рента");
+  EXPECT_EQ(Written(r, "рента"), "рента") << Describe(r);
+}
+
 TEST(Recogniser, Utf8WithAFewBadBytesIsStillUtf8AndKeepsThem) {
   const std::string text = "Учтите, что этот файл будет удалён после перезагрузки системы.";
   const std::string cut = text.substr(0, text.size() - 2);  // "ы" cut in half, then the full stop dropped
