@@ -100,7 +100,7 @@ void TDecForm::ShowRecogStatus(const kvrecog::Candidate* applied, qint64 millise
   QString message = QStringLiteral("Преобразование: ") + chain;
   // Characters put back where an earlier reading lost them are a guess the user hears of.
   if (applied != nullptr && applied->restored > 0)
-    message = message.trimmed() + QStringLiteral("; восстановлено символов, утраченных как «\uFFFD» или «?»: %1").arg(applied->restored);
+    message = message.trimmed() + QStringLiteral("; восстановлено утраченных символов: %1").arg(applied->restored);
   ShowStatus(message);
   StatBar->SetPanelText(1, QString::fromStdString(EncFun::FormatElapsed(milliseconds)));
   if (applied != nullptr && applied->wordLetters > 0)

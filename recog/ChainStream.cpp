@@ -46,6 +46,9 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
       stage.readPage = i == 0 ? 0 : page;
       stage.writePage = s.kind == StepKind::Utf8 ? 'A' : s.from;
       stage.fills = s.kind == StepKind::Utf8Layer && s.from == 'A';
+      stage.fillsInput = s.kind == StepKind::Utf8 && s.from == 'A';
+      // Such input is Windows-1251 text: bytes that make no UTF-8 are its characters.
+      if (stage.fillsInput) stage.readPage = 'A';
       page = stage.writePage;
       stages_.push_back(stage);
     } else {
@@ -53,7 +56,7 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
     }
   }
   page_ = steps_.empty() ? sourcePage : 'A';
-  copy_ = (target == kToUtf8 && steps_.size() == 1 && steps_[0].kind == StepKind::Utf8) ||
+  copy_ = (target == kToUtf8 && steps_.size() == 1 && steps_[0] == Step{StepKind::Utf8, 0, 0}) ||
           (steps_.empty() && target == sourcePage);
 
   for (int b = 0; b < 256; ++b) table_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
@@ -118,18 +121,29 @@ std::uint64_t ChainStream::Restored() const {
   return restored;
 }
 
+namespace {
+
+// Writes one item through a LostByteFill: 0x98 before it or in its place
+// where the fill puts a lost byte back.
+void PutFilled(LostByteFill& fill, std::uint32_t item, std::vector<std::uint32_t>& out) {
+  const std::uint32_t kind = item & kKindMask;
+  const char32_t c = kind == kRawItem ? 0 : (item & ~kKindMask);
+  const int byte = kind == kByteItem ? static_cast<int>(item) : -1;
+  const LostByteFill::Action action = fill.Next(c, byte);
+  if (action.lostBefore) out.push_back(LostByteFill::kLostByte);
+  out.push_back(action.replaces ? LostByteFill::kLostByte : item);
+}
+
+}  // namespace
+
 // Writes one item of a stage's output, through the stage's LostByteFill
 // where it has one.
 void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::uint32_t>& out) {
   if (stage.fills) {
-    const std::uint32_t kind = item & kKindMask;
-    const char32_t c = kind == kRawItem ? 0 : (item & ~kKindMask);
-    const int byte = kind == kByteItem ? static_cast<int>(item) : -1;
-    const LostByteFill::Action action = stage.fill.Next(c, byte);
-    if (action.lostBefore) out.push_back(LostByteFill::kLostByte);
-    if (action.replaces) item = LostByteFill::kLostByte;
+    PutFilled(stage.fill, item, out);
+  } else {
+    out.push_back(item);
   }
-  out.push_back(item);
 }
 
 void ChainStream::EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32_t>& out) {
@@ -148,8 +162,15 @@ void ChainStream::FlushPending(Utf8Stage& stage, std::vector<std::uint32_t>& out
   stage.needed = 0;
 }
 
-void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out,
-                           bool last) {
+void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& input,
+                           std::vector<std::uint32_t>& out, bool last) {
+  const std::vector<std::uint32_t>* source = &input;
+  if (stage.fillsInput) {
+    filled_.clear();
+    for (const std::uint32_t item : input) PutFilled(stage.fill, item, filled_);
+    source = &filled_;
+  }
+  const std::vector<std::uint32_t>& in = *source;
   out.clear();
   out.reserve(in.size() + 4);
   for (const std::uint32_t item : in) {

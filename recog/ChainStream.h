@@ -72,6 +72,9 @@ class ChainStream {
     // An undone layer of UTF-8 read as Windows-1251 puts back the bytes that
     // a strict reading lost, as the recogniser does.
     bool fills = false;
+    // UTF-8 that a strict reading as Windows-1251 lost bytes of, saved in it
+    // again: the lost bytes are put back before it is read.
+    bool fillsInput = false;
     LostByteFill fill;
   };
 
@@ -99,7 +102,7 @@ class ChainStream {
   std::array<std::array<char, 4>, 256> utf8Of_{};  // result byte as UTF-8 (UTF-8 target)
   std::array<std::uint8_t, 256> utf8Length_{};
   std::vector<Utf8Stage> stages_;
-  std::vector<std::uint32_t> items_, next_;
+  std::vector<std::uint32_t> items_, next_, filled_;
   Unmappable failure_;
   std::uint64_t replaced_ = 0;
   std::uint64_t line_ = 1;

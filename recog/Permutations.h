@@ -17,7 +17,9 @@ namespace kvrecog {
 enum class StepKind : std::uint8_t {
   Table,     // the program's own table from `from` to `to`
   Standard,  // the standard table from `from` to `to`
-  Utf8,      // read the bytes as UTF-8 and write them in Windows-1251
+  Utf8,      // read the bytes as UTF-8 and write them in Windows-1251; with
+             // `from` 'A', UTF-8 that a strict reading as Windows-1251 lost
+             // bytes of and that was saved in it again (LostByteFill)
   Utf8Layer  // read the bytes as UTF-8 and write them in code page `from`,
              // undoing one "UTF-8 read as `from`"
 };

@@ -904,6 +904,27 @@ Result Recogniser::Recognise(std::string_view bytes) {
     Base& b = addBase({{StepKind::Utf8, 0, 0}}, 0);
     EncodeCodePageKeeping(decoded_[0], 'A', b.bytes, b.kept);
     b.penalty = keptCost(b.kept) + settings_.invalidPenalty * static_cast<double>(utf8Counts.invalid);
+  }
+  if (utf8Counts.invalid > 0) {
+    // UTF-8 read as Windows-1251 by a strict reader and saved in it again:
+    // "?" (or nothing) where the reader lost 0x98 ("Р?" for "И").
+    std::string filled;
+    int dropped = 0;
+    const int restored = FillLostBytes(bytes, filled, &dropped);
+    decoded_[1].clear();
+    const Utf8Counts counts = restored > 0 ? DecodeUtf8Lenient(filled, decoded_[1]) : Utf8Counts{};
+    if (restored > 0 && LayerIsUtf8(counts) && 2 * static_cast<std::size_t>(restored) <= counts.multibyte) {
+      ReadEscapedBytesIn(decoded_[1], 'A');
+      Base& b = addBase({{StepKind::Utf8, 'A', 0}}, 1);
+      EncodeCodePageKeeping(decoded_[1], 'A', b.bytes, b.kept);
+      b.penalty = keptCost(b.kept);
+      b.restored = restored;
+      // "?" after the first byte of a letter, in text that is UTF-8 but for
+      // it, is no coincidence; a byte missing may be a stray byte's doing.
+      if (dropped == 0) b.layerSequences = counts.multibyte;
+    }
+  }
+  if (utf8) {
     std::string layer;
     // The pages UTF-8 may have been read as: the five and two Latin ones.
     constexpr std::array<char, 7> kLayerPages{'A', 'B', 'C', 'D', 'E', kWesternPage, kDosLatinPage};
@@ -1408,6 +1429,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
            best.c.score - atStanding->c.score >=
                kBulgarianLeadPerLetter * static_cast<double>(FoldedLetters(atStanding->c.output).size());
   };
+  // Text that is UTF-8 but for "?" where a strict reading lost a byte
+  // reads as it stands, but for those bytes: no Ukrainian or Bulgarian look
+  // of it speaks against putting them back.
+  const bool putsBackLostBytesOnly =
+      undoesMojibake && best.s->perm == 0 && bases_[best.s->base].prefix == Chain{{StepKind::Utf8, 'A', 0}};
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -1418,11 +1444,11 @@ Result Recogniser::Recognise(std::string_view bytes) {
   // the valid UTF-8 that undoing that reading finds outweighs their look.
   if ((utf8 && utf8Western && !undoesMojibake) || (!utf8 && IsWesternEuropean8(bytes))) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
-  } else if (!oneStepToKnownWords && IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) &&
-             !readsAllOverAsKnownWords()) {
+  } else if (!putsBackLostBytesOnly && !oneStepToKnownWords &&
+             IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) && !readsAllOverAsKnownWords()) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
-  } else if (!convertsToKnownWords && IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) &&
-             !farAheadOfBulgarian()) {
+  } else if (!putsBackLostBytesOnly && !convertsToKnownWords &&
+             IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) && !farAheadOfBulgarian()) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
   } else if (undoesMojibake || loneLetterRead) {
     result.verdict = Verdict::Apply;
@@ -1621,6 +1647,12 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
       case StepKind::Utf8: {
         if (!kept.empty()) return false;
         cps.clear();
+        if (s.from == 'A') {
+          std::string filled;
+          FillLostBytes(out, filled);
+          out = std::move(filled);
+          layerPage = 'A';
+        }
         DecodeUtf8Lenient(out, cps);
         if (layerPage != 0) ReadEscapedBytesIn(cps, layerPage);
         layerPage = 0;

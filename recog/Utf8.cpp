@@ -309,11 +309,26 @@ LostByteFill::Action LostByteFill::Next(char32_t c, int byte) {
     }
     if (need_ == 1 && Fits(kLostByte)) {
       ++restored_;
+      ++dropped_;
       action.lostBefore = true;
     }
   }
   Start(byte);
   return action;
+}
+
+int FillLostBytes(std::string_view bytes, std::string& out, int* dropped) {
+  LostByteFill fill;
+  out.clear();
+  out.reserve(bytes.size() + 16);
+  for (const char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    const LostByteFill::Action action = fill.Next(b, b);
+    if (action.lostBefore) out.push_back(static_cast<char>(LostByteFill::kLostByte));
+    out.push_back(action.replaces ? static_cast<char>(LostByteFill::kLostByte) : ch);
+  }
+  if (dropped != nullptr) *dropped = fill.Dropped();
+  return fill.Restored();
 }
 
 bool EncodeLayer(const std::vector<char32_t>& text, char code, std::string& out, int& restored) {

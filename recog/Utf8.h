@@ -95,8 +95,9 @@ class LostByteFill {
   };
   // The next character, with its byte in Windows-1251 (-1 when it has none).
   Action Next(char32_t c, int byte);
-  // Bytes put back so far.
+  // Bytes put back so far, and of them those where nothing stood.
   int Restored() const { return restored_; }
+  int Dropped() const { return dropped_; }
 
  private:
   bool Fits(std::uint8_t b) const;
@@ -105,7 +106,13 @@ class LostByteFill {
   int have_ = 0;  // bytes of the sequence so far
   int need_ = 0;  // continuation bytes it still waits for
   int restored_ = 0;
+  int dropped_ = 0;
 };
+
+// The same for Windows-1251 bytes of such a text ("?" or nothing where 0x98
+// was): writes them to `out` with the lost bytes put back and returns how
+// many were; `dropped`, if given, gets how many of them stood nowhere.
+int FillLostBytes(std::string_view bytes, std::string& out, int* dropped = nullptr);
 
 // Encodes code points into a code page that holds every one of them, as
 // EncodeCodePageWhole, putting back into Windows-1251 ('A') the bytes that a

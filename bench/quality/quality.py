@@ -379,13 +379,16 @@ def make_restore_case(rng, variant, text):
     if variant == "utf8-as-strict":
         # Read as Windows-1251 by a decoder that has no character for 0x98
         # (the second byte of "И"): "�" in its place, "?" once saved in an
-        # 8-bit code page and read back, or nothing. Only texts that hold it.
+        # 8-bit code page (then read back as UTF-8, or kept in Windows-1251),
+        # or nothing. Only texts that hold it.
         data = text.encode("utf-8")
         if b"\x98" not in data:
             return None
-        how = rng.choice(["replace", "question", "ignore"])
+        how = rng.choice(["replace", "question", "ignore", "question-1251"])
         read = data.decode("cp1251", errors="ignore" if how == "ignore" else "replace")
-        return (read.replace("\ufffd", "?") if how == "question" else read).encode("utf-8"), text
+        if how.startswith("question"):
+            read = read.replace("\ufffd", "?")
+        return read.encode("cp1251" if how == "question-1251" else "utf-8"), text
     raise ValueError(variant)
 
 

@@ -211,7 +211,7 @@ class TestSuggestions : public TWindowTestBase {
     // A strict reading of UTF-8 as Windows-1251 lost the second byte of each "И".
     QTest::newRow("UTF-8 mojibake that lost bytes")
         << QStringLiteral("Р\uFFFDРІР°РЅ Р\uFFFDРІР°РЅРѕРІРёС‡") << QStringLiteral("Иван Иванович")
-        << QStringLiteral("Преобразование: utf-8—>win  utf-8—>win; восстановлено символов, утраченных как «\uFFFD» или «?»: 2");
+        << QStringLiteral("Преобразование: utf-8—>win  utf-8—>win; восстановлено утраченных символов: 2");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
   }
   void applyBestAtOnce() {

@@ -119,6 +119,9 @@ std::vector<Case> LosslessCases() {
       {"UTF-8 that lost bytes to \"\uFFFD\"", StrictlyReadAsWindows1251(kLosing, "\uFFFD"), {Layer('A'), kUtf8}, kLosing},
       {"UTF-8 that lost bytes to \"?\"", StrictlyReadAsWindows1251(kLosing, "?"), {Layer('A'), kUtf8}, kLosing},
       {"UTF-8 that lost bytes", StrictlyReadAsWindows1251(kLosing, ""), {Layer('A'), kUtf8}, kLosing},
+      // Saved in Windows-1251 again, the "?" form: the bytes are UTF-8 but for them.
+      {"UTF-8 that lost bytes, in Windows-1251", Encode(StrictlyReadAsWindows1251(kLosing, "?"), 'A'),
+       {Step{StepKind::Utf8, 'A', 0}}, kLosing},
       {"DOS 866 read as code page 437", ReadAs(Encode(kRussian, 'C'), kvrecog::kDosLatinPage),
        {Layer(kvrecog::kDosLatinPage), Table('C', 'A')}, kRussian},
   };
@@ -182,6 +185,7 @@ TEST(ChainStream, GivesTheRecognisersResultText) {
       kMixed,
       StrictlyReadAsWindows1251(kLosing, "\uFFFD"),
       StrictlyReadAsWindows1251(kLosing, ""),
+      Encode(StrictlyReadAsWindows1251(kLosing, "?"), 'A'),
   };
   for (const std::string& input : inputs) {
     const kvrecog::Result result = recogniser.Recognise(input);

@@ -649,15 +649,18 @@ TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
 
 // UTF-8 read as Windows-1251 by a decoder that knows no character for 0x98,
 // the second byte of "И" and the last of "‘": it wrote "�" instead ("Р�"),
-// "?" once the text was saved again, or nothing.
+// "?" once the text was saved again (in UTF-8 or in Windows-1251), or nothing.
 TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
   const std::string text = "Иван Ильич сказал: ‘Идём домой’. Разве он не прав? ИНН 7707083893";
-  for (const std::string lost : {"\uFFFD", "?", ""}) {
+  for (const std::string lost : {"\uFFFD", "?", "", "? in Windows-1251"}) {
+    const bool eightBit = lost.size() > 1 && lost[0] == '?';
     std::string input;
     for (const char ch : text) {
       const auto b = static_cast<std::uint8_t>(ch);
       if (b == 0x98) {
-        input += lost;
+        input += eightBit ? "?" : lost;
+      } else if (eightBit) {
+        input += ch;  // the text as Windows-1251 read it, in Windows-1251: its UTF-8 bytes
       } else {
         kvrecog::AppendUtf8(input, kvrecog::CodePageChar('A', b));
       }
@@ -667,6 +670,11 @@ TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
     ASSERT_FALSE(r.candidates.empty());
     EXPECT_EQ(r.candidates.front().restored, 5) << input;
   }
+  // Russian without ы, э and ё may look Bulgarian; with "?" for the bytes
+  // lost, it is still no text to leave alone.
+  const std::string lookingBulgarian = "Не удалось добавить модуль Издатель нового CKL отличается от издателя текущего";
+  const std::string saved = std::string(lookingBulgarian).replace(lookingBulgarian.find("\x98"), 1, "?");
+  EXPECT_TRUE(Restores(saved, lookingBulgarian));
   // Where nothing was lost, "?" and "�" stay: after a whole character, or in
   // readable text.
   EXPECT_TRUE(Restores("Р\uFFFDРІР°РЅ? ?", "Иван? ?"));
