@@ -81,7 +81,7 @@ std::string UnmappableLine(const kvrecog::Unmappable& u, EncFun::TEncCode target
 // when it is null) to `output`, and commits it. Returns 0 or kExitError after
 // reporting the error.
 int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::ChainStream* stream,
-               TOutputStream& output, const TEncoding& to) {
+               TOutputStream& output, const TEncoding& to, const std::string& name) {
   std::string error;
   std::string converted;
   for (;;) {
@@ -104,10 +104,12 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
   }
   input.Close();
   if (!output.Commit(error)) return Fail(error);
+  // Among many files, each says which it is.
+  const std::string from = "kvadrelot-cli: " + (name == "-" ? std::string() : name + ": ");
   // A guess, however safe: the user hears of it, as of every '?' written.
-  if (stream != nullptr && stream->Restored() > 0) Messages() << "kvadrelot-cli: " << RestoredText(stream->Restored()) << '\n';
+  if (stream != nullptr && stream->Restored() > 0) Messages() << from << RestoredText(stream->Restored()) << '\n';
   if (stream != nullptr && stream->Replaced() > 0) {
-    Messages() << "kvadrelot-cli: " << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
+    Messages() << from << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
               << " with no place in " << CodePageName(to.Code) << " written as '?'\n";
   }
   return 0;
@@ -150,7 +152,8 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
 
   std::unique_ptr<kvrecog::ChainStream> stream;
   if (plan.Convert) stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
-  const int status = ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo);
+  const int status =
+      ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo, options.Inputs.front());
   if (status != 0) return status;
   if (!plan.Convert) {
     fileResult = TFileResult::Unchanged;
@@ -183,7 +186,7 @@ int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
   TOutputStream output;
   if (!output.Open(options.Output, HoldOutput(options.DecodeTo, options.Lossy), error)) return Fail(error);
   kvrecog::ChainStream stream({}, TargetOf(options.DecodeTo), options.Lossy, EncFun::kWin);
-  const int status = ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo);
+  const int status = ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo, options.Inputs.front());
   return status == 0 && interrupted ? kExitStopped : status;
 }
 
@@ -251,7 +254,7 @@ int RunRecode(const TCliOptions& options) {
   const kvrecog::Chain chain =
       options.RecodeFrom.Utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{};
   kvrecog::ChainStream stream(chain, TargetOf(options.RecodeTo), options.Lossy, options.RecodeFrom.Code);
-  return ConvertAll(input, {}, false, &stream, output, options.RecodeTo);
+  return ConvertAll(input, {}, false, &stream, output, options.RecodeTo, options.Inputs.front());
 }
 
 }  // namespace KvCli

@@ -1,5 +1,6 @@
 // The recogniser on arbitrary bytes. Checks what a caller relies on: the
-// candidates' chains reproduce their outputs, a reading without conversion is
+// candidates' chains reproduce their outputs and, converted as decode does,
+// their texts; a reading without conversion is
 // the input as it came, and at most five distinct candidates come back. (With
 // any verdict but Apply the candidates are only suggestions: the first may
 // well be a conversion.)
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "ChainStream.h"
 #include "FuzzCheck.h"
 #include "Recog.h"
 
@@ -32,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c.chain.empty()) KV_FUZZ_CHECK(c.text == bytes);
     std::string out;
     if (kvrecog::ApplyChain(bytes, c.chain, out)) KV_FUZZ_CHECK(out == c.output);
+    // What decode writes is the candidate's own text, lost bytes put back alike.
+    if (!c.chain.empty()) {
+      kvrecog::ChainStream stream(c.chain, kvrecog::kToUtf8, false);
+      std::string streamed;
+      KV_FUZZ_CHECK(stream.Convert(bytes, streamed) && stream.Finish(streamed));
+      KV_FUZZ_CHECK(streamed == c.text);
+      KV_FUZZ_CHECK(stream.Restored() == static_cast<std::uint64_t>(c.restored));
+    }
   }
   return 0;
 }

@@ -152,11 +152,16 @@ void ChainStream::EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32
 }
 
 // Bytes that do not make a character: raw when they are the input's own,
-// otherwise the characters they stood for in the layer they came from.
+// otherwise the characters they stood for in the layer they came from,
+// written like any other character.
 void ChainStream::FlushPending(Utf8Stage& stage, std::vector<std::uint32_t>& out) {
   for (int k = 0; k < stage.pendingCount; ++k) {
     const std::uint8_t b = stage.pending[static_cast<std::size_t>(k)];
-    Emit(stage, stage.readPage == 0 ? kRawItem | b : kCharItem | PageChar(stage.readPage, b), out);
+    if (stage.readPage == 0) {
+      Emit(stage, kRawItem | b, out);
+    } else {
+      EmitChar(stage, PageChar(stage.readPage, b), out);
+    }
   }
   stage.pendingCount = 0;
   stage.needed = 0;
@@ -168,6 +173,7 @@ void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& i
   if (stage.fillsInput) {
     filled_.clear();
     for (const std::uint32_t item : input) PutFilled(stage.fill, item, filled_);
+    if (last && stage.fill.Finish()) filled_.push_back(LostByteFill::kLostByte);
     source = &filled_;
   }
   const std::vector<std::uint32_t>& in = *source;
@@ -206,7 +212,10 @@ void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& i
     stage.pendingCount = 1;
     if (stage.needed == 0) FlushPending(stage, out);
   }
-  if (last) FlushPending(stage, out);
+  if (last) {
+    FlushPending(stage, out);
+    if (stage.fills && stage.fill.Finish()) out.push_back(LostByteFill::kLostByte);
+  }
 }
 
 void ChainStream::Advance(char32_t c) {

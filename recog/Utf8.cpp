@@ -295,7 +295,10 @@ void LostByteFill::Start(int byte) {
 LostByteFill::Action LostByteFill::Next(char32_t c, int byte) {
   Action action;
   if (need_ > 0) {
-    if ((c == 0xFFFD || c == '?') && Fits(kLostByte)) {
+    // A reading that dropped such bytes wrote no "?" for them: a "?" after
+    // one stood in the text.
+    const bool hole = c == 0xFFFD || (c == '?' && dropped_ == 0);
+    if (hole && Fits(kLostByte)) {
       ++restored_;
       ++have_;
       --need_;
@@ -327,8 +330,17 @@ int FillLostBytes(std::string_view bytes, std::string& out, int* dropped) {
     if (action.lostBefore) out.push_back(static_cast<char>(LostByteFill::kLostByte));
     out.push_back(action.replaces ? static_cast<char>(LostByteFill::kLostByte) : ch);
   }
+  if (fill.Finish()) out.push_back(static_cast<char>(LostByteFill::kLostByte));
   if (dropped != nullptr) *dropped = fill.Dropped();
   return fill.Restored();
+}
+
+bool LostByteFill::Finish() {
+  if (need_ != 1 || dropped_ == 0 || !Fits(kLostByte)) return false;
+  ++restored_;
+  ++dropped_;
+  need_ = 0;
+  return true;
 }
 
 bool EncodeLayer(const std::vector<char32_t>& text, char code, std::string& out, int& restored) {
@@ -347,6 +359,7 @@ bool EncodeLayer(const std::vector<char32_t>& text, char code, std::string& out,
     if (b < 0) return false;
     out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
   }
+  if (fill.Finish()) out.push_back(static_cast<char>(LostByteFill::kLostByte));
   restored = fill.Restored();
   return true;
 }

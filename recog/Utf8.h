@@ -84,8 +84,9 @@ bool EncodeCodePageWhole(const std::vector<char32_t>& text, char code, std::stri
 // byte is the second of "И" (0xD0 0x98, read as "Р�") and the last of "‘"
 // (0xE2 0x80 0x98, "вЂ�"). Where a sequence of the layer waits for a
 // continuation byte, "�" or "?" stands for 0x98, and so does nothing when
-// 0x98 is the only byte the sequence lacks. Characters go in one at a time,
-// so that a stream can write them too.
+// 0x98 is the only byte the sequence lacks (once a byte was found missing
+// so, a "?" is the text's own). Characters go in one at a time, so that a
+// stream can write them too.
 class LostByteFill {
  public:
   static constexpr std::uint8_t kLostByte = 0x98;
@@ -95,6 +96,9 @@ class LostByteFill {
   };
   // The next character, with its byte in Windows-1251 (-1 when it has none).
   Action Next(char32_t c, int byte);
+  // The end of the text: whether 0x98 goes last. A sequence that waits for
+  // it there was cut short, unless the reading dropped such bytes before.
+  bool Finish();
   // Bytes put back so far, and of them those where nothing stood.
   int Restored() const { return restored_; }
   int Dropped() const { return dropped_; }

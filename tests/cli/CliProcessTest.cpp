@@ -269,7 +269,7 @@ TEST(CliDecode, BytesLostToAStrictReadingArePutBackAndSaidSo) {
   const TCliRun run = RunCli({"decode", sample});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("\nИрина Иванова, бухгалтерия\n"), std::string::npos) << run.Out.substr(0, 200);
-  EXPECT_EQ(run.Err, "kvadrelot-cli: 7 characters lost as \"\uFFFD\" or \"?\" put back\n");
+  EXPECT_EQ(run.Err, "kvadrelot-cli: " + sample + ": 7 characters lost as \"\uFFFD\" or \"?\" put back\n");
 
   const std::string questions = "Р?РІР°РЅ Р?Р»СЊРёС‡, РІС‹ Р·РґРµСЃСЊ?\n";
   const TCliRun koi = RunCli({"decode", "--to", "koi"}, questions);

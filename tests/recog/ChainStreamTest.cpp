@@ -85,8 +85,9 @@ std::string StrictlyReadAsWindows1251(const std::string& bytes, const std::strin
   return out;
 }
 
-// "И" (0xD0 0x98) and "‘" (0xE2 0x80 0x98) hold the byte; a "?" ends a sentence.
-const std::string kLosing = "Иван Ильич: ‘Иди’. Куда? ИЗ\n" + kRussian;
+// "И" (0xD0 0x98) and "‘" (0xE2 0x80 0x98) hold the byte; a "?" ends a
+// sentence, after a whole letter or after "И".
+const std::string kLosing = "Иван Ильич: ‘Иди’. Куда? И? ИЗ\n" + kRussian;
 
 std::vector<Case> LosslessCases() {
   const std::string koi = Encode(kRussian, 'B');
