@@ -53,6 +53,29 @@ constexpr std::size_t kMojibakeSequences = 1;
 bool LayerIsUtf8(const Utf8Counts& counts) {
   return counts.invalid == 0 && counts.multibyte > 0 && (counts.cut == 0 || counts.multibyte >= kUtf8NoCoincidence);
 }
+// Whether `text` is UTF-8 read as Western European text by a reader that
+// had no character for the bytes Windows-1252 leaves undefined and wrote "�"
+// or "?" for them ("Ð¡Ð¿Ð°Ñ�Ð¸Ð±Ð¾"): each was one of several letters
+// (0xD1 0x81 "с", 0x8D "э", 0x8F "я"; 0xD0 0x90 "А", 0x9D "Н"), which no
+// reading can tell apart, yet the rest is valid UTF-8 again.
+bool LostInWesternReading(const std::vector<char32_t>& text) {
+  std::string layer;
+  std::size_t holes = 0;
+  for (const char32_t c : text) {
+    const bool afterLead = !layer.empty() && Utf8SequenceLength(static_cast<std::uint8_t>(layer.back())) == 2;
+    if ((c == 0xFFFD || c == '?') && afterLead) {
+      layer.push_back(static_cast<char>(0x81));  // any byte of the sequence will do
+      ++holes;
+      continue;
+    }
+    const int b = CodePageByte(kWesternPage, c);
+    if (b < 0) return false;
+    layer.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+  }
+  std::vector<char32_t> decoded;
+  const Utf8Counts counts = DecodeUtf8Lenient(layer, decoded);
+  return holes > 0 && LayerIsUtf8(counts) && counts.multibyte >= kUtf8NoCoincidence && 2 * holes <= counts.multibyte;
+}
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.
@@ -1515,6 +1538,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
     result.verdict = Verdict::Apply;
   }
 
+  // Valid UTF-8 that is Cyrillic read as Western European, but for the
+  // letters that reading lost, is no readable text, though nothing restores it.
+  if (result.verdict == Verdict::AlreadyReadable && strictUtf8 && LostInWesternReading(decoded_[0])) {
+    leaveAlone(Verdict::NoConfidentConversion,
+               "UTF-8 read as Western European text that lost letters (\"\u00D1\uFFFD\"), which no reading tells apart");
+  }
   if (standingFirst && atStanding != ranked.begin()) {
     // The text as it stands goes first, and the margin is its own (negative when it is behind).
     std::rotate(ranked.begin(), atStanding, atStanding + 1);

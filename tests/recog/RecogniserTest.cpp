@@ -675,6 +675,11 @@ TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
   const std::string lookingBulgarian = "Не удалось добавить модуль Издатель нового CKL отличается от издателя текущего";
   const std::string saved = std::string(lookingBulgarian).replace(lookingBulgarian.find("\x98"), 1, "?");
   EXPECT_TRUE(Restores(saved, lookingBulgarian));
+  // Read as Windows-1252, each byte lost was one of several letters ("с",
+  // "э", "я" after "Ñ"): the text is left alone, and not as readable.
+  for (const char* western : {"Ð¡Ð¿Ð°Ñ\uFFFDÐ¸Ð±Ð¾ Ð·Ð° Ð¿Ð¾Ð¼Ð¾Ñ‰ÑŒ", "Ð¡Ð¿Ð°Ñ?Ð¸Ð±Ð¾ Ð·Ð° Ð¿Ð¾Ð¼Ð¾Ñ‰ÑŒ"}) {
+    EXPECT_EQ(Shared().Recognise(western).verdict, Verdict::NoConfidentConversion) << western;
+  }
   // Where nothing was lost, "?" and "�" stay: after a whole character, or in
   // readable text.
   EXPECT_TRUE(Restores("Р\uFFFDРІР°РЅ? ?", "Иван? ?"));
