@@ -928,9 +928,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
     EncodeCodePageKeeping(decoded_[0], 'A', b.bytes, b.kept);
     b.penalty = keptCost(b.kept) + settings_.invalidPenalty * static_cast<double>(utf8Counts.invalid);
   }
-  if (utf8Counts.invalid > 0) {
-    // UTF-8 read as Windows-1251 by a strict reader and saved in it again:
-    // "?" (or nothing) where the reader lost 0x98 ("Р?" for "И").
+  // UTF-8 read as Windows-1251 by a strict reader and saved in it again:
+  // "?" (or nothing) where the reader lost 0x98 ("Р?" for "И"). Its bad
+  // sequences are those bytes' doing alone, so most of its sequences are good.
+  if (utf8Counts.invalid > 0 && utf8Counts.multibyte >= utf8Counts.invalid) {
     std::string filled;
     int dropped = 0;
     const int restored = FillLostBytes(bytes, filled, &dropped);
