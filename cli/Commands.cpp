@@ -108,6 +108,7 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
   const std::string from = "kvadrelot-cli: " + (name == "-" ? std::string() : name + ": ");
   // A guess, however safe: the user hears of it, as of every '?' written.
   if (stream != nullptr && stream->Restored() > 0) Messages() << from << RestoredText(stream->Restored()) << '\n';
+  if (stream != nullptr && stream->Guessed() > 0) Messages() << from << GuessedText(stream->Guessed()) << '\n';
   if (stream != nullptr && stream->Replaced() > 0) {
     Messages() << from << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
               << " with no place in " << CodePageName(to.Code) << " written as '?'\n";
@@ -151,7 +152,10 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   const TBestPlan plan = PlanBestDecode(result);
 
   std::unique_ptr<kvrecog::ChainStream> stream;
-  if (plan.Convert) stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
+  if (plan.Convert) {
+    stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
+    stream->SetWords(&SharedRecogniser().Words());  // lost letters are chosen as the recogniser chose them
+  }
   const int status =
       ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo, options.Inputs.front());
   if (status != 0) return status;

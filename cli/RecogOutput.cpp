@@ -33,6 +33,7 @@ nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   for (const kvrecog::Step& step : c.chain) steps.push_back(TrimmedChainText({step}));
   j["steps"] = steps;
   j["restored"] = c.restored;
+  j["guessed"] = c.guessed;
   return j;
 }
 
@@ -69,6 +70,11 @@ std::string TrimmedChainText(const kvrecog::Chain& chain) {
   std::string text = RecogChainText(chain);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+std::string GuessedText(std::uint64_t guessed) {
+  return std::to_string(guessed) + (guessed == 1 ? " letter" : " letters") +
+         " lost as \"\uFFFD\" or \"?\" guessed from the words around them";
 }
 
 std::string RestoredText(std::uint64_t restored) {
@@ -122,7 +128,8 @@ std::string RecogText(const kvrecog::Result& result) {
   char figures[80];
   auto line = [&](const std::string& label, const kvrecog::Candidate& c, const std::string& extra) {
     std::snprintf(figures, sizeof figures, " (score %.1f, dictionary %.0f%%", c.score, 100.0 * c.dictionary);
-    const std::string restored = c.restored == 0 ? "" : ", " + RestoredText(static_cast<std::uint64_t>(c.restored));
+    std::string restored = c.restored == 0 ? "" : ", " + RestoredText(static_cast<std::uint64_t>(c.restored));
+    if (c.guessed > 0) restored += ", " + GuessedText(static_cast<std::uint64_t>(c.guessed));
     text += "  " + label + TrimmedChainText(c.chain) + figures + restored + extra + ")\n    " + Preview(c.output) + '\n';
   };
   const bool apply = result.verdict == kvrecog::Verdict::Apply;

@@ -28,6 +28,9 @@ std::string TrimmedChainText(const kvrecog::Chain& chain);
 // "3 characters lost as "�" or "?" put back": what a chain's UTF-8 layers
 // restored where a strict reading of UTF-8 as Windows-1251 lost a byte.
 std::string RestoredText(std::uint64_t restored);
+// "3 letters lost as "�" or "?" guessed from the words around them": what a
+// chain chose where a strict reading as Western European lost a letter.
+std::string GuessedText(std::uint64_t guessed);
 
 // The first characters of a Windows-1251 text as one line of UTF-8.
 std::string Preview(std::string_view win1251);
@@ -36,7 +39,8 @@ std::string Preview(std::string_view win1251);
 // "alternatives" and "margin" (how far the first reading's score is ahead of
 // the next; null when there is no other) to a detect --json object, after its
 // existing fields. Each candidate has its chain as "steps" too: ["koi->win"],
-// and "restored": how many characters lost as "�" or "?" it puts back.
+// "restored": how many characters lost as "�" or "?" it puts back, and
+// "guessed": how many letters so lost it chose by the words around them.
 void AddRecogJson(nlohmann::ordered_json& j, const kvrecog::Result& result);
 
 // The lines detect prints about the recogniser, UTF-8, each ending in '\n';

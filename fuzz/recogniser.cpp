@@ -33,14 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t j = 0; j < i; ++j) KV_FUZZ_CHECK(result.candidates[j].output != c.output);
     if (c.chain.empty()) KV_FUZZ_CHECK(c.text == bytes);
     std::string out;
-    if (kvrecog::ApplyChain(bytes, c.chain, out)) KV_FUZZ_CHECK(out == c.output);
+    if (kvrecog::ApplyChain(bytes, c.chain, out, &recogniser.Words())) KV_FUZZ_CHECK(out == c.output);
     // What decode writes is the candidate's own text, lost bytes put back alike.
     if (!c.chain.empty()) {
       kvrecog::ChainStream stream(c.chain, kvrecog::kToUtf8, false);
+      stream.SetWords(&recogniser.Words());
       std::string streamed;
       KV_FUZZ_CHECK(stream.Convert(bytes, streamed) && stream.Finish(streamed));
       KV_FUZZ_CHECK(streamed == c.text);
       KV_FUZZ_CHECK(stream.Restored() == static_cast<std::uint64_t>(c.restored));
+      KV_FUZZ_CHECK(stream.Guessed() == static_cast<std::uint64_t>(c.guessed));
     }
   }
   return 0;

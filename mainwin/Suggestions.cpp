@@ -101,6 +101,9 @@ void TDecForm::ShowRecogStatus(const kvrecog::Candidate* applied, qint64 millise
   // Characters put back where an earlier reading lost them are a guess the user hears of.
   if (applied != nullptr && applied->restored > 0)
     message = message.trimmed() + QStringLiteral("; восстановлено утраченных символов: %1").arg(applied->restored);
+  // Letters the words around them chose are guesses, and the bar says so.
+  if (applied != nullptr && applied->guessed > 0)
+    message = message.trimmed() + QStringLiteral("; угадано утраченных букв: %1").arg(applied->guessed);
   ShowStatus(message);
   StatBar->SetPanelText(1, QString::fromStdString(EncFun::FormatElapsed(milliseconds)));
   if (applied != nullptr && applied->wordLetters > 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LetterModel.h"
 #include "Unicode.h"
 #include "Utf8.h"
 
@@ -47,6 +48,8 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
       stage.writePage = s.kind == StepKind::Utf8 ? 'A' : s.from;
       stage.fills = s.kind == StepKind::Utf8Layer && s.from == 'A';
       stage.fillsInput = s.kind == StepKind::Utf8 && s.from == 'A';
+      stage.marksLost = s.kind == StepKind::Utf8Layer && s.from == kWesternPage && s.to == kLostLetters;
+      choosesLost_ = choosesLost_ || stage.marksLost;
       // Such input is Windows-1251 text: bytes that make no UTF-8 are its characters.
       if (stage.fillsInput) stage.readPage = 'A';
       page = stage.writePage;
@@ -112,7 +115,43 @@ bool ChainStream::Run(std::string_view block, bool last, std::string& out) {
       }
     }
   }
-  return WriteItems(items_, out);
+  return choosesLost_ ? WriteChoosingLost(items_, last, out) : WriteItems(items_, out);
+}
+
+bool ChainStream::WriteChoosingLost(const std::vector<std::uint32_t>& items, bool last, std::string& out) {
+  ready_.clear();
+  auto byteOf = [](std::uint32_t item) { return (item & kKindMask) == kByteItem ? static_cast<int>(item) : -1; };
+  // The word waiting, chosen once what follows it is known.
+  auto endWord = [&](std::uint8_t after) {
+    if (waiting_.empty()) return;
+    wordBytes_.clear();
+    wordMarks_.clear();
+    for (const std::uint32_t item : waiting_) {
+      const bool mark = (item & kKindMask) == kCharItem;
+      wordBytes_.push_back(mark ? '?' : static_cast<char>(item));
+      wordMarks_.push_back(mark ? (item & ~kKindMask) : 0);
+    }
+    chooser_.ChooseWord(wordBytes_, wordMarks_, after);
+    for (std::size_t j = 0; j < wordBytes_.size(); ++j) {
+      const auto b = static_cast<std::uint8_t>(wordBytes_[j]);
+      if (wordMarks_[j] != 0) ++chosen_;
+      chooser_.Written(SymbolOfByte(b));
+      ready_.push_back(b);
+    }
+    waiting_.clear();
+  };
+  for (const std::uint32_t item : items) {
+    if (LostLetterChooser::InWord(byteOf(item), item & ~kKindMask) && (item & kKindMask) != kRawItem) {
+      waiting_.push_back(item);
+      if (waiting_.size() == kLostWordLetters) endWord(kSpace);
+      continue;
+    }
+    endWord(LostLetterChooser::SymbolOfItem(byteOf(item)));
+    chooser_.Written(LostLetterChooser::SymbolOfItem(byteOf(item)));
+    ready_.push_back(item);
+  }
+  if (last) endWord(kSpace);
+  return WriteItems(ready_, out);
 }
 
 std::uint64_t ChainStream::Restored() const {
@@ -139,6 +178,24 @@ void PutFilled(LostByteFill& fill, std::uint32_t item, std::vector<std::uint32_t
 // Writes one item of a stage's output, through the stage's LostByteFill
 // where it has one.
 void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::uint32_t>& out) {
+  if (stage.marksLost) {
+    const std::uint32_t kind = item & kKindMask;
+    const char32_t c = kind == kRawItem ? 0 : (item & ~kKindMask);
+    if (stage.lastByte == 0xD0 || stage.lastByte == 0xD1) {
+      const std::uint32_t mark = LostLetterMark(static_cast<std::uint8_t>(stage.lastByte));
+      if (c == 0xFFFD || c == '?') {
+        item = mark;
+      } else if (kind != kByteItem || (item & 0xC0u) != 0x80u) {
+        // A reader that dropped the byte: the mark goes before what follows.
+        if (stage.fills) {
+          PutFilled(stage.fill, mark, out);
+        } else {
+          out.push_back(mark);
+        }
+      }
+    }
+    stage.lastByte = (item & kKindMask) == kByteItem ? static_cast<int>(item) : -1;
+  }
   if (stage.fills) {
     PutFilled(stage.fill, item, out);
   } else {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LostLetters.h"
 #include "Recog.h"
 
 namespace kvrecog {
@@ -55,11 +56,17 @@ class ChainStream {
   bool Finish(std::string& out);
 
   const Unmappable& Failure() const { return failure_; }
+  // The dictionary that chooses letters lost to a strict reading as Western
+  // European (LostLetterChooser), as the recogniser's does; none by default.
+  void SetWords(const Dictionary* words) { chooser_ = LostLetterChooser(words); }
   // Characters written as '?' so far (lossy only).
   std::uint64_t Replaced() const { return replaced_; }
   // Bytes that a strict reading of UTF-8 as Windows-1251 lost ("Р�" for
   // "И"), put back so far by the chain's UTF-8 layers.
   std::uint64_t Restored() const;
+  // Letters that a strict reading as Western European lost ("Ñ�"), chosen
+  // so far by the words around them.
+  std::uint64_t Guessed() const { return chosen_; }
 
  private:
   // One UTF-8 decoding step with the bytes of an unfinished character.
@@ -76,6 +83,10 @@ class ChainStream {
     // again: the lost bytes are put back before it is read.
     bool fillsInput = false;
     LostByteFill fill;
+    // An undone layer of UTF-8 read as Western European marks the letters
+    // that a strict reading lost ("Ñ�"), for the end of the chain to choose.
+    bool marksLost = false;
+    int lastByte = -1;  // the last byte it wrote; -1: a character or none
   };
 
   bool Run(std::string_view block, bool last, std::string& out);
@@ -84,6 +95,9 @@ class ChainStream {
   static void Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::uint32_t>& out);
   void FlushPending(Utf8Stage& stage, std::vector<std::uint32_t>& out);
   bool WriteItems(const std::vector<std::uint32_t>& items, std::string& out);
+  // WriteItems with the letters that marks stand for chosen, items waiting
+  // after a mark until the text after it tells.
+  bool WriteChoosingLost(const std::vector<std::uint32_t>& items, bool last, std::string& out);
   bool WriteBytesFast(std::string_view block, std::string& out);
   bool Put(char32_t c, std::uint32_t item, std::string& out);
   void Advance(char32_t c);
@@ -103,6 +117,12 @@ class ChainStream {
   std::array<std::uint8_t, 256> utf8Length_{};
   std::vector<Utf8Stage> stages_;
   std::vector<std::uint32_t> items_, next_, filled_;
+  bool choosesLost_ = false;  // a layer marks lost letters
+  LostLetterChooser chooser_{nullptr};
+  std::vector<std::uint32_t> waiting_, ready_;  // the word waiting; what goes out
+  std::string wordBytes_;
+  std::vector<char32_t> wordMarks_;
+  std::uint64_t chosen_ = 0;  // letters chosen so far
   Unmappable failure_;
   std::uint64_t replaced_ = 0;
   std::uint64_t line_ = 1;

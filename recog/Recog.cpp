@@ -11,6 +11,7 @@
 
 #include "FrequentWords.h"
 #include "LetterModel.h"
+#include "LostLetters.h"
 #include "TextRules.h"
 #include "Unicode.h"
 #include "Utf8.h"
@@ -357,7 +358,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
   std::size_t mended = 0;  // index in unique_ of the reading that mends the casing, 0: none
   float mendedCost = 0.0f;
   int standingFaults = -1;
-  std::size_t tried = baseIndex == 0 && rawReadingOnly_ ? 1 : n;
+  std::size_t tried = (baseIndex == 0 && rawReadingOnly_) || base.asItStandsOnly ? 1 : n;
   // Frames set aside are those of one code page: only its own readings, of
   // one step (the first permutations), see them.
   if (base.framesOf != 0) {
@@ -877,6 +878,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     b.penalty = 0.0;
     b.layerSequences = 0;
     b.restored = 0;
+    b.guessed = 0;
+    b.asItStandsOnly = false;
     b.framesOf = 0;
     return b;
   };
@@ -956,8 +959,10 @@ Result Recogniser::Recognise(std::string_view bytes) {
       if (!strictUtf8) break;
       layer.clear();
       int restored = 0;
-      if (!EncodeLayer(decoded_[0], cx, layer, restored)) continue;
-      if (IsLatinPage(cx)) {
+      // Read as Western European, a letter lost to "�" or "?" is marked, and
+      // the letters around it choose it once the layer is undone.
+      const bool encoded = EncodeLayer(decoded_[0], cx, layer, restored);
+      if (encoded && IsLatinPage(cx)) {
         // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"): its
         // bytes are read again by every permutation, as the input's are.
         addBase({{StepKind::Utf8Layer, cx, 0}}, 1).bytes = layer;
@@ -965,17 +970,33 @@ Result Recogniser::Recognise(std::string_view bytes) {
       // The layer is UTF-8 again, perhaps with its last character cut short
       // (a text cut to a length), which stays as it was read.
       decoded_[1].clear();
-      const Utf8Counts layerCounts = DecodeUtf8Lenient(layer, decoded_[1]);
+      Utf8Counts layerCounts = encoded ? DecodeUtf8Lenient(layer, decoded_[1]) : Utf8Counts{};
+      bool marked = false;
+      if (cx == kWesternPage && !LayerIsUtf8(layerCounts)) {
+        layer.clear();
+        if (EncodeWesternMarkingLost(decoded_[0], layer, restored) && restored > 0) {
+          marked = true;
+          decoded_[1].clear();
+          layerCounts = DecodeUtf8Lenient(layer, decoded_[1]);
+        }
+      }
       const std::size_t sequences = layerCounts.multibyte;
       if (!LayerIsUtf8(layerCounts)) continue;
       ReadEscapedBytesIn(decoded_[1], cx);
       // Bytes put back are guesses: most of the layer's characters must have come whole.
       if (2 * static_cast<std::size_t>(restored) > sequences) continue;
-      Base& b1 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8, 0, 0}}, 1);
+      if (marked && sequences < kUtf8NoCoincidence) continue;
+      Base& b1 = addBase({{StepKind::Utf8Layer, cx, marked ? kLostLetters : '\0'}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
+      if (marked) {
+        ResolveLostLetters(b1.bytes, b1.kept, &dictionary_);
+        b1.asItStandsOnly = true;
+      }
       b1.penalty = keptCost(b1.kept);
       b1.layerSequences = sequences;
-      b1.restored = restored;
+      b1.restored = marked ? 0 : restored;
+      b1.guessed = marked ? restored : 0;
+      if (marked) continue;
       for (const char cy : kLayerPages) {
         layer.clear();
         int inner = 0;
@@ -1047,6 +1068,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     c.letterScore = s.letterScore;
     c.conversions = s.conversions;
     c.restored = base.restored;
+    c.guessed = base.guessed;
     CheckWords(c);
     // The letter score paid for the mixed-case words of the first lines only;
     // those further on pay here ("ТКаТЕ" for "ТКЁТЕ", far into a long text).
@@ -1645,11 +1667,13 @@ void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar
 namespace {
 
 // Applies a chain, keeping beside the Windows-1251 bytes the characters they lack.
-bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& out, std::vector<KeptChar>& kept) {
+bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& out, std::vector<KeptChar>& kept,
+                       const Dictionary* words) {
   out.assign(bytes);
   kept.clear();
   std::vector<char32_t> cps;
   char layerPage = 0;  // the code page a layer wrote `out` in; 0: none did
+  bool resolvesLost = false;  // a layer marked letters lost to "�" or "?"
   for (const Step& s : chain) {
     switch (s.kind) {
       case StepKind::Table:
@@ -1669,7 +1693,11 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
         if (layerPage != 0) ReadEscapedBytesIn(cps, layerPage);
         std::string next;
         int restored = 0;
-        if (!EncodeLayer(cps, s.from, next, restored)) return false;
+        const bool marks = s.from == kWesternPage && s.to == kLostLetters;
+        if (!(marks ? EncodeWesternMarkingLost(cps, next, restored) : EncodeLayer(cps, s.from, next, restored))) {
+          return false;
+        }
+        resolvesLost = resolvesLost || marks;
         out = std::move(next);
         layerPage = s.from;
         break;
@@ -1694,24 +1722,25 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
     }
   }
   KeepReadingChars(chain, out, kept);
+  if (resolvesLost) ResolveLostLetters(out, kept, words);
   return true;
 }
 
 }  // namespace
 
-bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out) {
+bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out, const Dictionary* words) {
   std::vector<KeptChar> kept;
-  return ApplyChainKeeping(bytes, chain, out, kept);
+  return ApplyChainKeeping(bytes, chain, out, kept, words);
 }
 
-bool ApplyChainText(std::string_view bytes, const Chain& chain, std::string& text) {
+bool ApplyChainText(std::string_view bytes, const Chain& chain, std::string& text, const Dictionary* words) {
   if (chain.empty()) {
     text.assign(bytes);
     return true;
   }
   std::string out;
   std::vector<KeptChar> kept;
-  if (!ApplyChainKeeping(bytes, chain, out, kept)) return false;
+  if (!ApplyChainKeeping(bytes, chain, out, kept, words)) return false;
   text = Win1251ToText(out, kept);
   return true;
 }

@@ -58,6 +58,9 @@ struct Candidate {
   // Bytes that a strict reading of UTF-8 as Windows-1251 lost ("Р�" for "И"),
   // put back by the chain's UTF-8 layers (LostByteFill), in the text read.
   int restored = 0;
+  // Letters that a strict reading as Western European lost ("Ñ�"), which
+  // the words around them chose (LostLetterChooser): guesses.
+  int guessed = 0;
 };
 
 enum class Verdict {
@@ -154,6 +157,9 @@ class Recogniser {
     double penalty = 0.0;  // what the reading itself costs, besides its conversions
     std::size_t layerSequences = 0;  // multibyte sequences of the UTF-8 layer undone last
     int restored = 0;  // bytes of its UTF-8 layers that a strict reading lost, put back (LostByteFill)
+    int guessed = 0;   // letters lost to a strict reading as Western European, chosen (LostLetterChooser)
+    // Read only as it stands: its letters were chosen for the text they make.
+    bool asItStandsOnly = false;
     // The bytes themselves with the frames of a table drawn in this code page
     // set aside in `kept` ('?' in their place), read only by the readings of
     // that page; 0: none.
@@ -323,11 +329,13 @@ void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar
 // ('?' for a character it lacks). The last UTF-8 step keeps going over bytes
 // that are not UTF-8 (each becomes '?'); returns false when an earlier one,
 // undoing a layer, meets them or a character that its code page lacks.
-bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out);
+// `words` chooses the letters that a strict reading as Western European lost
+// (LostLetterChooser): pass the recogniser's to get its candidates' output.
+bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out, const Dictionary* words = nullptr);
 
 // The same, into UTF-8 with every character kept and bytes that were not
 // UTF-8 kept as they came; for an empty chain, the bytes themselves.
-bool ApplyChainText(std::string_view bytes, const Chain& chain, std::string& text);
+bool ApplyChainText(std::string_view bytes, const Chain& chain, std::string& text, const Dictionary* words = nullptr);
 
 const char* VerdictName(Verdict v);  // "apply", "already readable", "no confident conversion"
 

@@ -78,11 +78,11 @@ CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as",
-           "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict"]
+           "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
 # Drawn after every other case, in this order, so that adding them left the others as they were.
 KEEP_LATE = ["win1251-typo", "win1251-glued"]
-RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict"]
+RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict"]
 OTHERS_LATE = ["western (UTF-8)"]
 # Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
 # and quotes glued around one.
@@ -389,6 +389,16 @@ def make_restore_case(rng, variant, text):
         if how.startswith("question"):
             read = read.replace("\ufffd", "?")
         return read.encode("cp1251" if how == "question-1251" else "utf-8"), text
+    if variant == "utf8-as-latin-strict":
+        # Read as Windows-1252 by a decoder that has no character for the
+        # five bytes it leaves undefined ("с", "э", "я", "А", "Н" lose their
+        # second byte): "�", "?" or nothing in its place. Only texts that hold one.
+        data = text.encode("utf-8")
+        if not any(b in data for b in (b"\x81", b"\x8d", b"\x8f", b"\x90", b"\x9d")):
+            return None
+        how = rng.choice(["replace", "question", "ignore"])
+        read = data.decode("cp1252", errors="ignore" if how == "ignore" else "replace")
+        return (read.replace("\ufffd", "?") if how == "question" else read).encode("utf-8"), text
     raise ValueError(variant)
 
 

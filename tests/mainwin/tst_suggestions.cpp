@@ -212,6 +212,10 @@ class TestSuggestions : public TWindowTestBase {
     QTest::newRow("UTF-8 mojibake that lost bytes")
         << QStringLiteral("Р\uFFFDРІР°РЅ Р\uFFFDРІР°РЅРѕРІРёС‡") << QStringLiteral("Иван Иванович")
         << QStringLiteral("Преобразование: utf-8—>win  utf-8—>win; восстановлено утраченных символов: 2");
+    // Read as Windows-1252 so, the byte of "с" was lost: the word chooses it.
+    QTest::newRow("Western mojibake that lost letters")
+        << QStringLiteral("Ð¡Ð¿Ð°Ñ\uFFFDÐ¸Ð±Ð¾ Ð·Ð° Ð¿Ð¾Ð¼Ð¾Ñ‰ÑŒ") << QStringLiteral("Спасибо за помощь")
+        << QStringLiteral("Преобразование: utf-8—>lat  utf-8—>win; угадано утраченных букв: 1");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
   }
   void applyBestAtOnce() {

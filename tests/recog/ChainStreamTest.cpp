@@ -217,6 +217,40 @@ TEST(ChainStream, CountsTheBytesItPutsBack) {
   EXPECT_EQ(stream.Restored(), 2u);
 }
 
+// Letters lost where UTF-8 was read as Windows-1252 by a strict reader are
+// chosen by the words around them: block by block, the stream chooses what
+// the recogniser chose, however the text is cut.
+TEST(ChainStream, ChoosesLettersLostToAWesternReadingAsTheRecogniserDoes) {
+  kvrecog::Recogniser recogniser("");
+  const std::string text = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю.\n" + kRussian;
+  std::mt19937 gen(5);
+  for (const std::string lost : {"\uFFFD", "?", ""}) {
+    std::string input;
+    for (const char ch : text) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+      input += undefined ? lost : ReadAs(std::string(1, ch), kvrecog::kWesternPage);
+    }
+    const kvrecog::Result result = recogniser.Recognise(input);
+    ASSERT_EQ(result.verdict, kvrecog::Verdict::Apply) << lost;
+    const kvrecog::Candidate& best = result.candidates.front();
+    EXPECT_GT(best.guessed, 20) << lost;
+    for (int round = 0; round < 10; ++round) {
+      ChainStream stream(best.chain, kToUtf8, false);
+      stream.SetWords(&recogniser.Words());
+      std::string out;
+      for (std::size_t at = 0; at < input.size();) {
+        const std::size_t size = std::min<std::size_t>(input.size() - at, gen() % 9);
+        ASSERT_TRUE(stream.Convert(std::string_view(input).substr(at, size), out));
+        at += size;
+      }
+      ASSERT_TRUE(stream.Finish(out));
+      EXPECT_EQ(out, best.text) << lost;
+      EXPECT_EQ(stream.Guessed(), static_cast<std::uint64_t>(best.guessed));
+    }
+  }
+}
+
 TEST(ChainStream, NamesTheFirstCharacterTheTargetLacks) {
   struct Failing {
     const char* name;

@@ -676,9 +676,27 @@ TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
   const std::string saved = std::string(lookingBulgarian).replace(lookingBulgarian.find("\x98"), 1, "?");
   EXPECT_TRUE(Restores(saved, lookingBulgarian));
   // Read as Windows-1252, each byte lost was one of several letters ("с",
-  // "э", "я" after "Ñ"): the text is left alone, and not as readable.
-  for (const char* western : {"Ð¡Ð¿Ð°Ñ\uFFFDÐ¸Ð±Ð¾ Ð·Ð° Ð¿Ð¾Ð¼Ð¾Ñ‰ÑŒ", "Ð¡Ð¿Ð°Ñ?Ð¸Ð±Ð¾ Ð·Ð° Ð¿Ð¾Ð¼Ð¾Ñ‰ÑŒ"}) {
-    EXPECT_EQ(Shared().Recognise(western).verdict, Verdict::NoConfidentConversion) << western;
+  // "э" or "я" after "Ñ", "А" or "Н" after "Ð"): the words around them
+  // choose, where the letter model alone reads "сейчас" as "сейчая".
+  // (A letter alone is still the model's: "я" and "с" are both words.)
+  const std::string western = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, этого мне не знать.";
+  for (const std::string lost : {"\uFFFD", "?", ""}) {
+    std::string input;
+    int undefinedBytes = 0;
+    for (const char ch : western) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+        input += lost;
+        ++undefinedBytes;
+      } else {
+        kvrecog::AppendUtf8(input, kvrecog::CodePageChar(kvrecog::kWesternPage, b));
+      }
+    }
+    const kvrecog::Result r = Shared().Recognise(input);
+    EXPECT_TRUE(Restores(input, western)) << input;
+    ASSERT_FALSE(r.candidates.empty());
+    EXPECT_EQ(r.candidates.front().guessed, undefinedBytes) << input;
+    EXPECT_EQ(r.candidates.front().restored, 0) << input;
   }
   // Where nothing was lost, "?" and "�" stay: after a whole character, or in
   // readable text.

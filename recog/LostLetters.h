@@ -1,0 +1,78 @@
+// UTF-8 read as Western European text by a reader that had no character for
+// the five bytes Windows-1252 leaves undefined and wrote "�" for them (or
+// "?" once the text was saved again): "Ð¡Ð¿Ð°Ñ�Ð¸Ð±Ð¾" for "Спасибо". Each
+// such byte was the second of a Russian letter: after 0xD0 "А" (0x90) or
+// "Н" (0x9D), after 0xD1 "с" (0x81), "э" (0x8D) or "я" (0x8F). Which one,
+// the letters around it tell: the letter model chooses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Utf8.h"
+
+namespace kvrecog {
+
+// `Step::to` of a UTF-8 layer of the Western page that puts such letters back.
+inline constexpr char kLostLetters = 'L';
+
+// The characters that stand for a lost letter between the layer and the
+// choice: what the lead byte makes with a continuation byte that no Russian
+// text holds (U+0400 "Ѐ", U+0470 "Ѱ").
+inline constexpr char32_t kLostAfterD0 = 0x0400;
+inline constexpr char32_t kLostAfterD1 = 0x0470;
+constexpr bool IsLostLetter(char32_t c) { return c == kLostAfterD0 || c == kLostAfterD1; }
+
+// Writes a text read as the Western page back as its bytes, a "�" or "?"
+// after "Ð" or "Ñ" as the continuation byte that marks a lost letter, and
+// that byte after "Ð" or "Ñ" where nothing stands for it (a reader that
+// dropped what it could not read).
+// Returns false at the first character the page lacks; `lost` counts the marks.
+bool EncodeWesternMarkingLost(const std::vector<char32_t>& text, std::string& out, int& lost);
+
+// The byte a mark after `lead` (0xD0 or 0xD1) writes instead of "�" or "?".
+std::uint8_t LostLetterMark(std::uint8_t lead);
+
+// Chooses the letters that marks stand for, a word at a time: of the
+// letters each mark may stand for, the combination the dictionary knows
+// ("сейчас", not "сейчая") that the letter model likes best, or the one it
+// likes best where the dictionary knows none. The model reads the word
+// between the two symbols before it and the one after it. A word is a run
+// of Russian letters and marks, at most kLostWordLetters long (a longer run
+// is cut, and the symbol after a cut is a space). A symbol is that of a
+// Windows-1251 byte; a run of ASCII white space, or of other ASCII, is one;
+// a character Windows-1251 lacks is a sign.
+inline constexpr std::size_t kLostWordLetters = 48;
+// Words with more marks than this are chosen mark by mark.
+inline constexpr std::size_t kLostMarksTried = 6;
+
+class Dictionary;
+
+class LostLetterChooser {
+ public:
+  explicit LostLetterChooser(const Dictionary* words) : words_(words) {}
+  // The symbol of one item of the text: a Windows-1251 byte, or (byte < 0)
+  // a character Windows-1251 lacks.
+  static std::uint8_t SymbolOfItem(int byte);
+  // Whether an item belongs to a word: a Russian letter, or a mark.
+  static bool InWord(int byte, char32_t c);
+  // Feeds the symbol of an item written, so that the next choice knows what came before.
+  void Written(std::uint8_t symbol);
+  // Puts letters in a word's bytes where `marks` (of the same length) holds
+  // a mark (0 elsewhere); `after` is the symbol after the word. Does not
+  // feed the word's symbols.
+  void ChooseWord(std::string& word, const std::vector<char32_t>& marks, std::uint8_t after) const;
+
+ private:
+  double Score(const std::string& word, std::uint8_t after) const;
+  const Dictionary* words_;
+  std::uint8_t before_[2] = {0, 0};  // kSpace: the text's start
+};
+
+// Puts the letters back in a reading of Windows-1251 bytes with the
+// characters they lack beside them (sorted): each mark among `kept` becomes
+// its letter in `bytes`. Returns how many.
+int ResolveLostLetters(std::string& bytes, std::vector<KeptChar>& kept, const Dictionary* words);
+
+}  // namespace kvrecog
