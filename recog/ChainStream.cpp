@@ -24,12 +24,6 @@ bool IsUtf8Step(const Step& s) { return s.kind == StepKind::Utf8 || s.kind == St
 
 }  // namespace
 
-char32_t PageChar(char page, std::uint8_t b) {
-  if (page == 'A') return EncFun::Win1251ToUnicode(b);
-  const char32_t c = CodePageChar(page, b);
-  return c != 0 ? c : b;  // an undefined byte is the C1 control of its number
-}
-
 int PageByte(char page, char32_t c) {
   if (page == 'A') return EncFun::UnicodeToWin1251(c);
   return CodePageByte(page, c);
@@ -141,7 +135,7 @@ bool ChainStream::WriteChoosingLost(const std::vector<std::uint32_t>& items, boo
     waiting_.clear();
   };
   for (const std::uint32_t item : items) {
-    if (LostLetterChooser::InWord(byteOf(item), item & ~kKindMask) && (item & kKindMask) != kRawItem) {
+    if (LostLetterChooser::InWord(byteOf(item), item & ~kKindMask)) {
       waiting_.push_back(item);
       if (waiting_.size() == kLostWordLetters) endWord(kSpace);
       continue;
@@ -176,8 +170,13 @@ void PutFilled(LostByteFill& fill, std::uint32_t item, std::vector<std::uint32_t
 }  // namespace
 
 // Writes one item of a stage's output, through the stage's LostByteFill
-// where it has one.
+// where it has one, or marking letters lost where it marks them (a layer of
+// Windows-1251 fills, one of the Western page marks).
 void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::uint32_t>& out) {
+  if (stage.fills) {
+    PutFilled(stage.fill, item, out);
+    return;
+  }
   if (stage.marksLost) {
     const std::uint32_t kind = item & kKindMask;
     const char32_t c = kind == kRawItem ? 0 : (item & ~kKindMask);
@@ -186,21 +185,12 @@ void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::ui
       if (c == 0xFFFD || c == '?') {
         item = mark;
       } else if (kind != kByteItem || (item & 0xC0u) != 0x80u) {
-        // A reader that dropped the byte: the mark goes before what follows.
-        if (stage.fills) {
-          PutFilled(stage.fill, mark, out);
-        } else {
-          out.push_back(mark);
-        }
+        out.push_back(mark);  // a reader that dropped the byte: the mark goes before what follows
       }
     }
     stage.lastByte = (item & kKindMask) == kByteItem ? static_cast<int>(item) : -1;
   }
-  if (stage.fills) {
-    PutFilled(stage.fill, item, out);
-  } else {
-    out.push_back(item);
-  }
+  out.push_back(item);
 }
 
 void ChainStream::EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32_t>& out) {

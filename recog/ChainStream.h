@@ -133,10 +133,6 @@ class ChainStream {
 bool ConvertWithChain(std::string_view bytes, const Chain& chain, char target, bool lossy, std::string& out,
                       Unmappable* failure = nullptr, char sourcePage = 'A');
 
-// The Unicode character of byte `b` in code page `page`, one to one: a byte
-// that the page leaves undefined (Windows-1251's 0x98) stands for the C1
-// control of its number.
-char32_t PageChar(char page, std::uint8_t b);
 // The byte of `c` in `page`, or -1.
 int PageByte(char page, char32_t c);
 

@@ -940,7 +940,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
     const int restored = FillLostBytes(bytes, filled, &dropped);
     decoded_[1].clear();
     const Utf8Counts counts = restored > 0 ? DecodeUtf8Lenient(filled, decoded_[1]) : Utf8Counts{};
-    if (restored > 0 && LayerIsUtf8(counts) && 2 * static_cast<std::size_t>(restored) <= counts.multibyte) {
+    if (LayerIsUtf8(counts) && 2 * static_cast<std::size_t>(restored) <= counts.multibyte) {
       ReadEscapedBytesIn(decoded_[1], 'A');
       Base& b = addBase({{StepKind::Utf8, 'A', 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b.bytes, b.kept);
@@ -958,10 +958,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
     for (const char cx : kLayerPages) {
       if (!strictUtf8) break;
       layer.clear();
-      int restored = 0;
-      // Read as Western European, a letter lost to "�" or "?" is marked, and
-      // the letters around it choose it once the layer is undone.
-      const bool encoded = EncodeLayer(decoded_[0], cx, layer, restored);
+      int lost = 0;  // bytes put back, or letters marked
+      const bool encoded = EncodeLayer(decoded_[0], cx, layer, lost);
       if (encoded && IsLatinPage(cx)) {
         // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"): its
         // bytes are read again by every permutation, as the input's are.
@@ -971,10 +969,12 @@ Result Recogniser::Recognise(std::string_view bytes) {
       // (a text cut to a length), which stays as it was read.
       decoded_[1].clear();
       Utf8Counts layerCounts = encoded ? DecodeUtf8Lenient(layer, decoded_[1]) : Utf8Counts{};
+      // Read as Western European, a letter lost to "�" or "?" is marked, and
+      // the words around it choose it once the layer is undone.
       bool marked = false;
       if (cx == kWesternPage && !LayerIsUtf8(layerCounts)) {
         layer.clear();
-        if (EncodeWesternMarkingLost(decoded_[0], layer, restored) && restored > 0) {
+        if (EncodeWesternMarkingLost(decoded_[0], layer, lost) && lost > 0) {
           marked = true;
           decoded_[1].clear();
           layerCounts = DecodeUtf8Lenient(layer, decoded_[1]);
@@ -984,7 +984,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
       if (!LayerIsUtf8(layerCounts)) continue;
       ReadEscapedBytesIn(decoded_[1], cx);
       // Bytes put back are guesses: most of the layer's characters must have come whole.
-      if (2 * static_cast<std::size_t>(restored) > sequences) continue;
+      if (2 * static_cast<std::size_t>(lost) > sequences) continue;
       if (marked && sequences < kUtf8NoCoincidence) continue;
       Base& b1 = addBase({{StepKind::Utf8Layer, cx, marked ? kLostLetters : '\0'}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
@@ -994,8 +994,8 @@ Result Recogniser::Recognise(std::string_view bytes) {
       }
       b1.penalty = keptCost(b1.kept);
       b1.layerSequences = sequences;
-      b1.restored = marked ? 0 : restored;
-      b1.guessed = marked ? restored : 0;
+      b1.restored = marked ? 0 : lost;
+      b1.guessed = marked ? lost : 0;
       if (marked) continue;
       for (const char cy : kLayerPages) {
         layer.clear();
@@ -1010,7 +1010,7 @@ Result Recogniser::Recognise(std::string_view bytes) {
         EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
         b2.penalty = keptCost(b2.kept);
         b2.layerSequences = innerSequences;
-        b2.restored = restored + inner;
+        b2.restored = lost + inner;
       }
     }
   }

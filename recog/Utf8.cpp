@@ -229,6 +229,11 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+char32_t PageChar(char code, std::uint8_t b) {
+  const char32_t c = CodePageChar(code, b);
+  return c != 0 ? c : b;
+}
+
 char32_t CodePageChar(char code, std::uint8_t b) {
   if (b < 0x80) return b;
   return PageChars(PageIndex(code))[b - 0x80];
@@ -320,15 +325,27 @@ LostByteFill::Action LostByteFill::Next(char32_t c, int byte) {
   return action;
 }
 
+namespace {
+
+// Writes character `c`, whose byte is `byte` (-1: none), through `fill`;
+// false when it has no byte and stands for no lost one.
+bool PutThrough(LostByteFill& fill, char32_t c, int byte, std::string& out) {
+  const LostByteFill::Action action = fill.Next(c, byte);
+  if (action.lostBefore) out.push_back(static_cast<char>(LostByteFill::kLostByte));
+  if (!action.replaces && byte < 0) return false;
+  out.push_back(static_cast<char>(action.replaces ? LostByteFill::kLostByte : static_cast<std::uint8_t>(byte)));
+  return true;
+}
+
+}  // namespace
+
 int FillLostBytes(std::string_view bytes, std::string& out, int* dropped) {
   LostByteFill fill;
   out.clear();
   out.reserve(bytes.size() + 16);
   for (const char ch : bytes) {
     const auto b = static_cast<std::uint8_t>(ch);
-    const LostByteFill::Action action = fill.Next(b, b);
-    if (action.lostBefore) out.push_back(static_cast<char>(LostByteFill::kLostByte));
-    out.push_back(action.replaces ? static_cast<char>(LostByteFill::kLostByte) : ch);
+    PutThrough(fill, b, b, out);
   }
   if (fill.Finish()) out.push_back(static_cast<char>(LostByteFill::kLostByte));
   if (dropped != nullptr) *dropped = fill.Dropped();
@@ -349,15 +366,7 @@ bool EncodeLayer(const std::vector<char32_t>& text, char code, std::string& out,
   LostByteFill fill;
   out.reserve(out.size() + text.size());
   for (char32_t c : text) {
-    const int b = CodePageByte(code, c);
-    const LostByteFill::Action action = fill.Next(c, b);
-    if (action.lostBefore) out.push_back(static_cast<char>(LostByteFill::kLostByte));
-    if (action.replaces) {
-      out.push_back(static_cast<char>(LostByteFill::kLostByte));
-      continue;
-    }
-    if (b < 0) return false;
-    out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+    if (!PutThrough(fill, c, CodePageByte(code, c), out)) return false;
   }
   if (fill.Finish()) out.push_back(static_cast<char>(LostByteFill::kLostByte));
   restored = fill.Restored();
@@ -382,9 +391,7 @@ int EncodeCodePageKeeping(const std::vector<char32_t>& text, char code, std::str
 void ReadEscapedBytesIn(std::vector<char32_t>& text, char code) {
   for (char32_t& c : text) {
     if (!IsEscapedByte(c)) continue;
-    const auto b = static_cast<std::uint8_t>(c - 0xDC00);
-    const char32_t read = CodePageChar(code, b);
-    c = read != 0 ? read : b;  // an undefined byte is the C1 control of its number
+    c = PageChar(code, static_cast<std::uint8_t>(c - 0xDC00));
   }
 }
 
@@ -399,9 +406,7 @@ std::string Win1251ToText(std::string_view bytes, const std::vector<KeptChar>& k
     } else if (b < 0x80) {
       out.push_back(static_cast<char>(b));
     } else {
-      // 0x98 has no character: it is the C1 control of its number.
-      const char32_t c = CodePageChar('A', b);
-      AppendUtf8(out, c == 0 ? b : c);
+      AppendUtf8(out, PageChar('A', b));  // 0x98 is the C1 control of its number
     }
   }
   return out;

@@ -65,6 +65,10 @@ constexpr bool IsLatinPage(char code) { return code == kWesternPage || code == k
 // byte undefined.
 char32_t CodePageChar(char code, std::uint8_t b);
 
+// The same, one to one: a byte that the page leaves undefined (Windows-1251's
+// 0x98) stands for the C1 control of its number.
+char32_t PageChar(char code, std::uint8_t b);
+
 // The byte of character `c` in code page `code`, or -1 when it has none. A
 // byte that the code page leaves undefined is the C1 control of its number.
 int CodePageByte(char code, char32_t c);
