@@ -12,6 +12,7 @@
 #include "FrequentWords.h"
 #include "LetterModel.h"
 #include "LostLetters.h"
+#include "RowSums.h"
 #include "TextRules.h"
 #include "Unicode.h"
 #include "Utf8.h"
@@ -84,7 +85,7 @@ constexpr std::size_t kShortText = 12;
 // The token of a character that Windows-1251 lacks (the bytes hold '?' there).
 constexpr std::uint8_t kKeptToken = 2;
 // The end of a list of a group's members.
-constexpr std::uint32_t kNoMember = 0xFFFFFFFF;
+constexpr std::uint16_t kNoMember = 0xFFFF;
 // What each run of frames set aside costs a reading, about what a letter
 // costs in Russian text: without it a text of frames alone would read as
 // well as any.
@@ -98,9 +99,10 @@ Recogniser::Recogniser(const std::string& wordsPath, RecogSettings settings)
   // Written before they are read, so never cleared: pages that a short text
   // does not need are never touched.
   const std::size_t n = Permutations().perms.size();
-  lastMember_.reset(new std::uint32_t[n]);
-  nextMember_.reset(new std::uint32_t[n]);
-  cheapest_.reset(new std::uint32_t[n]);
+  assert(n < kNoMember);
+  lastMember_.reset(new PermIndex[n]);
+  nextMember_.reset(new PermIndex[n]);
+  cheapest_.reset(new PermIndex[n]);
   unigram_.reset(new float[n]);
   hashes_.reset(new std::uint32_t[n]);
   // Room for every reading at once: growing by copies would touch twice the pages.
@@ -190,27 +192,6 @@ inline double ChainPenaltyOf(const RecogSettings& settings, const PermutationSet
   // Reading a text in the code page it was written in is the commonest fix of all.
   const bool reading = conversions == 1 && set.lengths[perm] == 1 && set.chains[perm][0].to == 'A';
   return reading ? settings.readingPenalty : settings.conversionPenalty * conversions;
-}
-
-// Adds R rows of the symbol table (one byte present each, read R at a time
-// to pass over the permutations fewer times) to every permutation's hash
-// (FNV-1a) and its letter-frequency log-probability (`weights`: how often
-// each byte occurs); the sums come out the same whatever R.
-template <std::size_t R>
-void AddRows(const std::uint8_t* const* rows, const float* weights, const float* logUnigram, std::uint32_t* hashes,
-             float* unigram, std::size_t count) {
-  for (std::size_t p = 0; p < count; ++p) {
-    std::uint32_t h = hashes[p];
-    float u = unigram[p];
-#pragma GCC unroll 8
-    for (std::size_t r = 0; r < R; ++r) {
-      const std::uint8_t symbol = rows[r][p];
-      h = (h ^ symbol) * 16777619u;
-      u += weights[r] * logUnigram[symbol];
-    }
-    hashes[p] = h;
-    unigram[p] = u;
-  }
 }
 
 }  // namespace
@@ -365,33 +346,21 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     tried = 1;
     while (tried < n && set.lengths[tried] <= 1) ++tried;
   }
-  // Each permutation's hash of the symbols of the bytes present (FNV-1a)
-  // and their log-probability by letter frequencies alone, which narrows
-  // the readings when there are too many to score in full: over the rows of
-  // those bytes alone (AddRows reads eight at a time), in order.
+  // Each permutation's hash of the symbols of the bytes present and their
+  // log-probability by letter frequencies alone, which narrows the readings
+  // when there are too many to score in full.
   const LetterModel& model = Model();
-  const float* const logUnigram = model.Unigrams();
   std::uint32_t* const hashes = hashes_.get();
   float* const unigram = unigram_.get();
-  std::fill(hashes, hashes + tried, 2166136261u);
+  std::fill(hashes, hashes + tried, kRowHashStart);
   std::fill(unigram, unigram + tried, 0.0f);
-  std::size_t taken = 0;
-  std::array<const std::uint8_t*, 8> rows{};
-  std::array<float, 8> weights{};
-  auto takeRows = [&](std::size_t r) {
-    for (std::size_t i = 0; i < r; ++i, ++taken) {
-      rows[i] = set.SymbolsOf(present[taken]);
-      weights[i] = static_cast<float>(counts[present[taken]]);
-    }
-  };
-  while (taken + 8 <= presentCount) {
-    takeRows(8);
-    AddRows<8>(rows.data(), weights.data(), logUnigram, hashes, unigram, tried);
+  std::array<const std::uint8_t*, 128> rows{};
+  std::array<float, 128> weights{};
+  for (std::size_t j = 0; j < presentCount; ++j) {
+    rows[j] = set.SymbolsOf(present[j]);
+    weights[j] = static_cast<float>(counts[present[j]]);
   }
-  while (taken < presentCount) {
-    takeRows(1);
-    AddRows<1>(rows.data(), weights.data(), logUnigram, hashes, unigram, tried);
-  }
+  AddSymbolRows(rows.data(), weights.data(), presentCount, model.Unigrams(), hashes, unigram, tried);
   auto sameSymbols = [&](std::size_t a, std::size_t b) {
     for (std::size_t j = 0; j < presentCount; ++j) {
       const std::uint8_t* row = set.SymbolsOf(present[j]);
@@ -404,7 +373,7 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     const std::uint32_t h = hashes[p];
     const std::uint32_t tag = h & 0xFFFF0000u;
     std::size_t s = h & (slots - 1);
-    std::uint32_t first = kNoMember;
+    PermIndex first = kNoMember;
     for (; hashSlots_[s] != 0; s = (s + 1) & (slots - 1)) {
       if ((hashSlots_[s] & 0xFFFF0000u) != tag) continue;
       if (sameSymbols(unique_[(hashSlots_[s] & 0xFFFFu) - 1], p)) {
@@ -414,10 +383,10 @@ void Recogniser::ScoreBase(std::size_t baseIndex) {
     }
     if (first == kNoMember) {
       hashSlots_[s] = tag | static_cast<std::uint32_t>(unique_.size() + 1);
-      unique_.push_back(static_cast<std::uint32_t>(p));
+      unique_.push_back(static_cast<PermIndex>(p));
       continue;
     }
-    const auto member = static_cast<std::uint32_t>(p);
+    const auto member = static_cast<PermIndex>(p);
     if (first == 0) {
       if (standingFaults < 0) standingFaults = casingOf(0).faults;
       if (standingFaults == 0) continue;
@@ -569,13 +538,36 @@ Casing Recogniser::PermCasing(const Base& base, std::uint32_t perm, std::size_t 
   return CasingOf(p, std::min(base.bytes.size(), limit), cls);
 }
 
-Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
-  constexpr std::size_t kSlots = 4096;
-  if (wordSlots_.empty()) wordSlots_.resize(kSlots);
+namespace {
+
+// The first slot of a word in a table of `slots` (a power of two).
+std::size_t WordSlotOf(std::string_view word, std::size_t slots) {
   std::uint64_t h = 1469598103934665603ull;
   for (const char ch : word) h = (h ^ static_cast<std::uint8_t>(ch)) * 1099511628211ull;
-  std::size_t s = static_cast<std::size_t>(h >> 52) & (kSlots - 1);
-  for (; wordSlots_[s].generation == wordGeneration_; s = (s + 1) & (kSlots - 1)) {
+  return static_cast<std::size_t>(h >> 40) & (slots - 1);
+}
+
+}  // namespace
+
+Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
+  // The table starts small and doubles up to its full size, so that a short
+  // text does not touch the pages of a long one's.
+  constexpr std::size_t kFirstSlots = 256;
+  constexpr std::size_t kSlots = 4096;
+  if (wordSlots_.empty()) wordSlots_.resize(kFirstSlots);
+  if (wordsUsed_ == wordSlots_.size() / 4 * 3 && wordSlots_.size() < kSlots) {
+    std::vector<WordSlot> grown(2 * wordSlots_.size());
+    for (const WordSlot& slot : wordSlots_) {
+      if (slot.generation != wordGeneration_) continue;
+      std::size_t t = WordSlotOf(std::string_view(memoWords_).substr(slot.offset, slot.length), grown.size());
+      while (grown[t].generation == wordGeneration_) t = (t + 1) & (grown.size() - 1);
+      grown[t] = slot;
+    }
+    wordSlots_.swap(grown);
+  }
+  const std::size_t mask = wordSlots_.size() - 1;
+  std::size_t s = WordSlotOf(word, wordSlots_.size());
+  for (; wordSlots_[s].generation == wordGeneration_; s = (s + 1) & mask) {
     const WordSlot& slot = wordSlots_[s];
     if (std::string_view(memoWords_).substr(slot.offset, slot.length) == word) return slot.facts;
   }
@@ -591,8 +583,9 @@ Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
     facts.frequent = IsFrequentWord(lower);
     lower[i] = '\xE5';
   }
-  // Three quarters full is full enough: past that, words are looked up each time.
-  if (wordsUsed_ < kSlots / 4 * 3) {
+  // Three quarters of the full size is full enough: past that, words are
+  // looked up each time.
+  if (wordsUsed_ < wordSlots_.size() / 4 * 3) {
     wordSlots_[s] = {wordGeneration_, static_cast<std::uint32_t>(memoWords_.size()), static_cast<std::uint32_t>(word.size()), facts};
     memoWords_.append(word);
     ++wordsUsed_;

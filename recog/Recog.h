@@ -146,6 +146,9 @@ class Recogniser {
   const RecogSettings& Settings() const { return settings_; }
 
  private:
+  // A permutation's index in Permutations(): the set has fewer than 0xFFFF,
+  // and the tables by permutation are touched page by page.
+  using PermIndex = std::uint16_t;
   // One reading of the input that the permutations apply to: the bytes
   // themselves, UTF-8 decoded with layers of "UTF-8 read as" undone, or its
   // characters written back as the bytes of a Latin page they were read from.
@@ -279,7 +282,7 @@ class Recogniser {
   std::vector<std::uint32_t> keys_;
   std::vector<std::uint8_t> t1_, t2_, t3_;
   std::vector<float> weight_;
-  std::vector<std::uint32_t> unique_;
+  std::vector<PermIndex> unique_;
   std::unique_ptr<float[]> unigram_;  // by permutation
   std::unique_ptr<std::uint32_t[]> hashes_;  // by permutation
   std::vector<std::uint32_t> hashSlots_;  // readings by the symbols of the bytes present
@@ -296,10 +299,10 @@ class Recogniser {
   std::string memoWords_;
   std::uint32_t wordGeneration_ = 0;
   std::size_t wordsUsed_ = 0;
-  std::vector<std::uint32_t> firstMember_;  // by a group's first permutation: its second, or none
-  std::unique_ptr<std::uint32_t[]> lastMember_;  // ... its last so far
-  std::unique_ptr<std::uint32_t[]> cheapest_;    // ... its member with the least chain penalty
-  std::unique_ptr<std::uint32_t[]> nextMember_;  // by permutation: the next member of its group
+  std::vector<PermIndex> firstMember_;  // by a group's first permutation: its second, or none
+  std::unique_ptr<PermIndex[]> lastMember_;  // ... its last so far
+  std::unique_ptr<PermIndex[]> cheapest_;    // ... its member with the least chain penalty
+  std::unique_ptr<PermIndex[]> nextMember_;  // by permutation: the next member of its group
   std::vector<char32_t> decoded_[3];
   bool rawReadingOnly_ = false;
 };
