@@ -38,6 +38,7 @@ __attribute__((target("avx2"))) void AddAvx2(const std::uint8_t* const* rows, co
   for (; p + 8 <= count; p += 8) {
     __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hashes + p));
     __m256 u = _mm256_loadu_ps(unigram + p);
+#pragma GCC unroll 8
     for (std::size_t r = 0; r < R; ++r) {
       std::uint64_t eight;
       std::memcpy(&eight, rows[r] + p, sizeof eight);
