@@ -77,6 +77,20 @@ std::string UnmappableLine(const kvrecog::Unmappable& u, EncFun::TEncCode target
          "; nothing was written (--lossy writes '?' instead)";
 }
 
+// What a conversion guessed or gave up, on standard error: the user hears of
+// every guess, however safe, and of every '?' written. Among many files,
+// each says which it is.
+void ReportGuesses(const std::string& name, const TEncoding& to, std::uint64_t restored, std::uint64_t guessed,
+                   std::uint64_t replaced) {
+  const std::string from = "kvadrelot-cli: " + (name == "-" ? std::string() : name + ": ");
+  if (restored > 0) Messages() << from << RestoredText(restored) << '\n';
+  if (guessed > 0) Messages() << from << GuessedText(guessed) << '\n';
+  if (replaced > 0) {
+    Messages() << from << replaced << (replaced == 1 ? " character" : " characters") << " with no place in "
+               << CodePageName(to.Code) << " written as '?'\n";
+  }
+}
+
 // Sends `pending` and then the rest of `input` through `stream` (or unchanged
 // when it is null) to `output`, and commits it. Returns 0 or kExitError after
 // reporting the error.
@@ -104,15 +118,40 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
   }
   input.Close();
   if (!output.Commit(error)) return Fail(error);
-  // Among many files, each says which it is.
-  const std::string from = "kvadrelot-cli: " + (name == "-" ? std::string() : name + ": ");
-  // A guess, however safe: the user hears of it, as of every '?' written.
-  if (stream != nullptr && stream->Restored() > 0) Messages() << from << RestoredText(stream->Restored()) << '\n';
-  if (stream != nullptr && stream->Guessed() > 0) Messages() << from << GuessedText(stream->Guessed()) << '\n';
-  if (stream != nullptr && stream->Replaced() > 0) {
-    Messages() << from << stream->Replaced() << (stream->Replaced() == 1 ? " character" : " characters")
-              << " with no place in " << CodePageName(to.Code) << " written as '?'\n";
+  if (stream != nullptr) ReportGuesses(name, to, stream->Restored(), stream->Guessed(), stream->Replaced());
+  return 0;
+}
+
+// Converts a text held whole in `pending`, part by part: each part of the
+// recognised head (which starts at `headStart`) by its own chain, the ASCII
+// before the head with the first part. `linesBefore`: lines already written.
+int ConvertParts(TInputStream& input, std::string_view pending, std::size_t headStart,
+                 const std::vector<kvrecog::Part>& parts, std::uint64_t linesBefore, TOutputStream& output,
+                 const TCliOptions& options) {
+  std::string error;
+  std::string converted;
+  std::uint64_t restored = 0, guessed = 0, replaced = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::size_t from = i == 0 ? 0 : headStart + parts[i].start;
+    const std::size_t to = i + 1 == parts.size() ? pending.size() : headStart + parts[i + 1].start;
+    kvrecog::ChainStream stream(parts[i].chain, TargetOf(options.DecodeTo), options.Lossy);
+    stream.SetWords(&SharedRecogniser().Words());
+    converted.clear();
+    if (!stream.Convert(pending.substr(from, to - from), converted) || !stream.Finish(converted)) {
+      output.Abort();
+      kvrecog::Unmappable failure = stream.Failure();
+      failure.line += linesBefore + static_cast<std::uint64_t>(std::count(pending.begin(), pending.begin() +
+                                                                              static_cast<std::ptrdiff_t>(from), '\n'));
+      return Fail(UnmappableLine(failure, options.DecodeTo.Code));
+    }
+    if (!output.Write(converted, error)) return Fail(error);
+    restored += stream.Restored();
+    guessed += stream.Guessed();
+    replaced += stream.Replaced();
   }
+  input.Close();
+  if (!output.Commit(error)) return Fail(error);
+  ReportGuesses(options.Inputs.front(), options.DecodeTo, restored, guessed, replaced);
   return 0;
 }
 
@@ -132,12 +171,15 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   constexpr std::size_t kKeep = 4096;
   std::string pending;
   bool ended = false;
+  std::uint64_t linesWritten = 0;
   auto anyHigh = [](std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
   };
   while (!ended && !anyHigh(pending)) {
     if (pending.size() > kBlockBytes) {
-      if (!output.Write(std::string_view(pending).substr(0, pending.size() - kKeep), error)) return Fail(error);
+      const std::string_view sent = std::string_view(pending).substr(0, pending.size() - kKeep);
+      if (!output.Write(sent, error)) return Fail(error);
+      linesWritten += static_cast<std::uint64_t>(std::count(sent.begin(), sent.end(), '\n'));
       pending.erase(0, pending.size() - kKeep);
     }
     if (!input.Read(pending, kBlockBytes, ended, error)) return Fail(error);
@@ -149,15 +191,24 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   head = RecognitionHead(pending, ended);
   const kvrecog::Result result =
       SharedRecogniser().Recognise(std::string_view(pending).substr(head.Start, head.End - head.Start));
-  const TBestPlan plan = PlanBestDecode(result);
+  TBestPlan plan = PlanBestDecode(result);
+  const bool whole = ended && head.End == pending.size();
+  if (plan.Convert && !plan.Parts.empty() && !whole) {
+    // Parts are found in the head alone: the rest could be in either code page.
+    plan.Convert = false;
+    plan.Note = "left unchanged: its lines are in different code pages (" + PartsText(plan.Parts) +
+                "), and a text is converted part by part only up to " + std::to_string(kHeadBytes >> 10) + " KiB";
+  }
 
   std::unique_ptr<kvrecog::ChainStream> stream;
-  if (plan.Convert) {
+  if (plan.Convert && plan.Parts.empty()) {
     stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
     stream->SetWords(&SharedRecogniser().Words());  // lost letters are chosen as the recogniser chose them
   }
   const int status =
-      ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo, options.Inputs.front());
+      plan.Convert && !plan.Parts.empty()
+          ? ConvertParts(input, pending, head.Start, plan.Parts, linesWritten, output, options)
+          : ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo, options.Inputs.front());
   if (status != 0) return status;
   if (!plan.Convert) {
     fileResult = TFileResult::Unchanged;

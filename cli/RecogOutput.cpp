@@ -34,6 +34,19 @@ nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   j["steps"] = steps;
   j["restored"] = c.restored;
   j["guessed"] = c.guessed;
+  nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+  for (const kvrecog::Part& part : c.parts) {
+    nlohmann::ordered_json jp;
+    jp["first_line"] = part.firstLine;
+    jp["last_line"] = part.lastLine;
+    jp["start"] = part.start;
+    jp["length"] = part.length;
+    nlohmann::ordered_json partSteps = nlohmann::ordered_json::array();
+    for (const kvrecog::Step& step : part.chain) partSteps.push_back(TrimmedChainText({step}));
+    jp["steps"] = partSteps;  // none: the part reads as it stands
+    parts.push_back(jp);
+  }
+  j["parts"] = parts;
   return j;
 }
 
@@ -70,6 +83,22 @@ std::string TrimmedChainText(const kvrecog::Chain& chain) {
   std::string text = RecogChainText(chain);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+std::string PartsText(const std::vector<kvrecog::Part>& parts) {
+  std::string text;
+  for (const kvrecog::Part& part : parts) {
+    if (!text.empty()) text += "; ";
+    const bool one = part.firstLine == part.lastLine;
+    text += (one ? "line " : "lines ") + std::to_string(part.firstLine) +
+            (one ? "" : "-" + std::to_string(part.lastLine)) + " " +
+            (part.chain.empty() ? (one ? "as it stands" : "as they stand") : TrimmedChainText(part.chain));
+  }
+  return text;
+}
+
+std::string ReadingText(const kvrecog::Candidate& c) {
+  return c.parts.empty() ? TrimmedChainText(c.chain) : "in parts: " + PartsText(c.parts);
 }
 
 std::string GuessedText(std::uint64_t guessed) {
@@ -130,7 +159,7 @@ std::string RecogText(const kvrecog::Result& result) {
     std::snprintf(figures, sizeof figures, " (score %.1f, dictionary %.0f%%", c.score, 100.0 * c.dictionary);
     std::string restored = c.restored == 0 ? "" : ", " + RestoredText(static_cast<std::uint64_t>(c.restored));
     if (c.guessed > 0) restored += ", " + GuessedText(static_cast<std::uint64_t>(c.guessed));
-    text += "  " + label + TrimmedChainText(c.chain) + figures + restored + extra + ")\n    " + Preview(c.output) + '\n';
+    text += "  " + label + ReadingText(c) + figures + restored + extra + ")\n    " + Preview(c.output) + '\n';
   };
   const bool apply = result.verdict == kvrecog::Verdict::Apply;
   const bool plain = result.verdict == kvrecog::Verdict::AlreadyReadable && result.candidates.size() == 1 &&
@@ -184,7 +213,8 @@ TBestPlan PlanBestDecode(const kvrecog::Result& result) {
   switch (result.verdict) {
     case kvrecog::Verdict::Apply:
       plan.Chain = result.candidates.front().chain;
-      plan.Note = "conversion: " + TrimmedChainText(plan.Chain);
+      plan.Parts = result.candidates.front().parts;
+      plan.Note = "conversion: " + ReadingText(result.candidates.front());
       return plan;
     case kvrecog::Verdict::AlreadyReadable:
       plan.Chain = asItStands;

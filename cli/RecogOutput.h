@@ -24,6 +24,10 @@ std::string DictionaryVersionNote();
 std::string RecogChainText(const kvrecog::Chain& chain);
 // The same without the spaces at the end: "koi->win  win=>dos".
 std::string TrimmedChainText(const kvrecog::Chain& chain);
+// A reading part by part: "lines 1-2 as they stand; lines 3-9 koi->win".
+std::string PartsText(const std::vector<kvrecog::Part>& parts);
+// What reads a candidate: its parts, or else its chain (TrimmedChainText).
+std::string ReadingText(const kvrecog::Candidate& c);
 
 // "3 characters lost as "�" or "?" put back": what a chain's UTF-8 layers
 // restored where a strict reading of UTF-8 as Windows-1251 lost a byte.
@@ -63,6 +67,9 @@ THead RecognitionHead(std::string_view data, bool complete);
 struct TBestPlan {
   bool Convert = true;     // false: no conversion is clear enough; the input is written unchanged
   kvrecog::Chain Chain;    // what to apply to the whole input when Convert
+  // Or, where not empty, what to apply to each part of the recognised text
+  // (the bytes before it, all ASCII, go with the first part).
+  std::vector<kvrecog::Part> Parts;
   std::string Note;        // one line for standard error
 };
 TBestPlan PlanBestDecode(const kvrecog::Result& result);

@@ -3,6 +3,7 @@
 // in the editor, offers it in the bar above the editor; with the option to
 // apply the best reading at once, its verdict replaces the detection run.
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -27,6 +28,21 @@ QString ReadingText(const kvrecog::Candidate& c) {
 }
 
 QString ChainDisplay(const kvrecog::Chain& chain) { return QString::fromUtf8(kvrecog::ChainText(chain)); }
+
+// What reads a candidate: its chain, or for a text read part by part each
+// stretch of lines and its chain ("по частям: строки 1–2 как есть; 3–9 koi—>win").
+QString ReadingDisplay(const kvrecog::Candidate& c) {
+  if (c.parts.empty()) return ChainDisplay(c.chain);
+  QStringList parts;
+  for (const kvrecog::Part& part : c.parts) {
+    const QString lines = part.firstLine == part.lastLine
+                              ? QString::number(part.firstLine)
+                              : QStringLiteral("%1–%2").arg(part.firstLine).arg(part.lastLine);
+    parts << lines + QLatin1Char(' ') +
+                 (part.chain.empty() ? QStringLiteral("как есть") : ChainDisplay(part.chain).trimmed());
+  }
+  return QStringLiteral("по частям, строки ") + parts.join(QStringLiteral("; "));
+}
 
 // The editor's text from `start`, `length` characters, with '\n' line breaks.
 QString EditorSpan(const QPlainTextEdit& editor, int start, int length) {
@@ -70,7 +86,7 @@ void TDecForm::OfferSuggestions(const std::string& incoming, const TRecognised& 
   for (kvrecog::Candidate& c : result.candidates) {
     // The text as it came is no suggestion of a conversion.
     if (result.verdict != kvrecog::Verdict::Apply || c.chain.empty()) continue;
-    items.push_back({ReadingText(c), ChainDisplay(c.chain)});
+    items.push_back({ReadingText(c), ReadingDisplay(c)});
     FSuggestions.push_back(std::move(c));
   }
   if (items.empty() || items.front().Text == now) {
@@ -95,7 +111,7 @@ void TDecForm::PutRecognised(const QString& text, const TRecognised& where) {
 }
 
 void TDecForm::ShowRecogStatus(const kvrecog::Candidate* applied, qint64 milliseconds) {
-  const QString chain = applied != nullptr && !applied->chain.empty() ? ChainDisplay(applied->chain)
+  const QString chain = applied != nullptr && !applied->chain.empty() ? ReadingDisplay(*applied)
                                                                       : QStringLiteral("нет ");
   QString message = QStringLiteral("Преобразование: ") + chain;
   // Characters put back where an earlier reading lost them are a guess the user hears of.

@@ -29,7 +29,6 @@ namespace {
 // development set keeps its 227 errors.
 constexpr std::size_t kLookupBudget = 30000;
 constexpr std::size_t kMinFullyScored = 256;
-constexpr std::size_t kMaxCandidates = 5;
 // Letters in words from which the share of dictionary words says enough.
 constexpr int kWordsToJudge = 40;
 // What a conversion must lead the text as it stands by when only the
@@ -847,6 +846,12 @@ Result AsItStands(std::string_view bytes, Verdict verdict, std::string reason) {
 }  // namespace
 
 Result Recogniser::Recognise(std::string_view bytes) {
+  Result result = RecogniseWhole(bytes);
+  if (!inPart_) ReadInParts(bytes, result);
+  return result;
+}
+
+Result Recogniser::RecogniseWhole(std::string_view bytes) {
   Result result;
   ++wordGeneration_;
   wordsUsed_ = 0;

@@ -37,8 +37,24 @@ struct LatinWords;
 // Steps applied to the input bytes, first to last. The result is Windows-1251.
 using Chain = std::vector<Step>;
 
-struct Candidate {
+// A stretch of whole lines of a text and the chain that reads it.
+struct Part {
+  std::size_t start = 0;  // its first byte in the text
+  std::size_t length = 0;
+  std::size_t firstLine = 0;  // 1-based
+  std::size_t lastLine = 0;
   Chain chain;
+  bool operator==(const Part&) const = default;
+};
+
+struct Candidate {
+  // With no parts, what reads the whole text; otherwise that of the part
+  // with the most letters that a conversion reads.
+  Chain chain;
+  // A text whose lines are in different code pages (a reply that quotes a
+  // letter in KOI8-R, a log gathered from several machines) is read part by
+  // part, each part by its own chain, in order and together the whole text.
+  std::vector<Part> parts;
   std::string output;        // Windows-1251; a character it lacks stands as '?'
   // The same result as it is written in UTF-8, with every character kept
   // (é, ≈, emoji) and bytes that were not valid UTF-8 kept as they came. For
@@ -68,6 +84,9 @@ enum class Verdict {
   AlreadyReadable,        // the text needs no conversion
   NoConfidentConversion,  // leave the text as it is
 };
+
+// The most readings a Result holds.
+inline constexpr std::size_t kMaxCandidates = 5;
 
 struct Result {
   Verdict verdict = Verdict::NoConfidentConversion;
@@ -140,6 +159,8 @@ class Recogniser {
   // (or `wordsPath` is empty) the built-in word list serves.
   explicit Recogniser(const std::string& wordsPath = DefaultWordsPath(), RecogSettings settings = {});
 
+  // Reads a text as a whole, or part by part where its lines are in
+  // different code pages and one reading would garble some of them.
   Result Recognise(std::string_view bytes);
 
   const Dictionary& Words() const { return dictionary_; }
@@ -186,6 +207,12 @@ class Recogniser {
     Casing casing;
     std::uint32_t generation;
   };
+  Result RecogniseWhole(std::string_view bytes);
+  // Where the reading of a whole text garbles some of its lines and those
+  // lines read as Russian by another chain, or as they stand, puts a reading
+  // part by part first (Parts.cpp).
+  void ReadInParts(std::string_view bytes, Result& result);
+  bool inPart_ = false;  // recognising a part of a text: no parts within it
   void ScoreBase(std::size_t baseIndex);
   // Whether a base undoes a layer of UTF-8 read as a code page that was
   // valid UTF-8 and held nothing implausible; whether `s` reads it as it is.

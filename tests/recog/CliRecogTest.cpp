@@ -50,12 +50,13 @@ TEST(CliRecog, DetectJsonKeepsItsFieldsAndAddsTheSuggestionAfterThem) {
   EXPECT_EQ(s.at("steps"), json::array({"koi->win"}));
   EXPECT_EQ(s.at("restored"), 0);
   EXPECT_EQ(s.at("guessed"), 0);
+  EXPECT_EQ(s.at("parts"), json::array()) << "one reading for the whole text";
   EXPECT_GT(j.at("margin").get<double>(), 0.0);
   EXPECT_DOUBLE_EQ(s.at("dictionary").get<double>(), 1.0);
   EXPECT_EQ(s.at("preview").get<std::string>().rfind("Учтите, что этот файл", 0), 0u);
   ASSERT_TRUE(j.at("alternatives").is_array());
   for (const json& a : j.at("alternatives")) {
-    EXPECT_EQ(a.size(), 7u);
+    EXPECT_EQ(a.size(), 8u);
     EXPECT_LE(a.at("score").get<double>(), s.at("score").get<double>());
   }
 }

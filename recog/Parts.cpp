@@ -1,0 +1,185 @@
+// Texts whose lines are in different code pages. One reading of such a text
+// garbles the lines of the other code page; read part by part, each stretch
+// of lines by the chain that reads it, the whole text comes back.
+#include <algorithm>
+#include <limits>
+
+#include "LetterModel.h"
+#include "Recog.h"
+#include "TextRules.h"
+
+namespace kvrecog {
+
+namespace {
+
+// Texts up to this size are read in parts: what kvadrelot-cli reads of a
+// file before it decides.
+constexpr std::size_t kMaxPartsText = 64 << 10;
+// A line with fewer letters says too little of its code page alone.
+constexpr int kLineLetters = 16;
+// Below this average log-probability per symbol, by the letter model, a line
+// is garbled: Russian reads at about -2.5, a text in a wrong code page at -5
+// and lower.
+constexpr double kGarbledAverage = -4.2;
+// What a short line's reading by the chain of the lines beside it must gain
+// on the whole text's reading to take that chain.
+constexpr double kShortLineGain = 0.5;
+
+bool TablesOnly(const Chain& chain) {
+  return std::all_of(chain.begin(), chain.end(),
+                     [](const Step& s) { return s.kind == StepKind::Table || s.kind == StepKind::Standard; });
+}
+
+struct Line {
+  std::size_t start = 0;
+  std::size_t end = 0;  // past its line break
+  int letters = 0;      // Russian letters of the whole text's reading
+  double average = 0.0;
+};
+
+// The letter model's average per symbol of a Windows-1251 text, and its letters.
+double AverageOf(std::string_view text, int& letters, std::vector<std::uint8_t>& symbols) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  letters = static_cast<int>(std::count_if(p, p + text.size(), IsRussianLetter));
+  symbols.clear();
+  AppendSymbols(p, text.size(), symbols);
+  const LetterModel& model = Model();
+  double sum = 0.0;
+  for (std::size_t i = 2; i < symbols.size(); ++i) sum += model.LogProb(symbols[i - 2], symbols[i - 1], symbols[i]);
+  return symbols.size() > 2 ? sum / static_cast<double>(symbols.size() - 2) : 0.0;
+}
+
+enum class LineKind { Short, Readable, Garbled };
+
+}  // namespace
+
+void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
+  if (result.utf8Input || bytes.size() > kMaxPartsText || result.candidates.empty()) return;
+  if (std::count(bytes.begin(), bytes.end(), '\n') == 0) return;
+  // The reading of the whole text: the one applied, or the text as it stands.
+  const Chain whole = result.verdict == Verdict::Apply ? result.candidates.front().chain : Chain{};
+  if (!TablesOnly(whole)) return;  // byte for byte, so that its lines are the text's lines
+  std::string read;
+  if (!ApplyChain(bytes, whole, read) || read.size() != bytes.size()) return;
+
+  std::vector<std::uint8_t> symbols;
+  std::vector<Line> lines;
+  std::vector<LineKind> kinds;
+  bool anyReadable = false, anyGarbled = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t br = bytes.find('\n', i);
+    const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
+    Line line{i, end, 0, 0.0};
+    line.average = AverageOf(std::string_view(read).substr(i, end - i), line.letters, symbols);
+    LineKind kind = LineKind::Short;
+    if (line.letters >= kLineLetters) {
+      kind = line.average < kGarbledAverage                 ? LineKind::Garbled
+             : line.average >= settings_.minLetterAverage ? LineKind::Readable
+                                                            : LineKind::Short;
+    }
+    anyReadable = anyReadable || kind == LineKind::Readable;
+    anyGarbled = anyGarbled || kind == LineKind::Garbled;
+    lines.push_back(line);
+    kinds.push_back(kind);
+    i = end;
+  }
+  if (!anyReadable || !anyGarbled) return;
+
+  // Each run of garbled lines (with the short lines between them) is read
+  // alone: by the chain that reads it as Russian, or else as it stands, for
+  // the whole text's reading only garbles it.
+  std::vector<Chain> chains(lines.size(), whole);
+  std::vector<bool> inRun(lines.size(), false);
+  double margin = std::numeric_limits<double>::infinity();
+  for (std::size_t a = 0; a < lines.size();) {
+    if (kinds[a] != LineKind::Garbled) {
+      ++a;
+      continue;
+    }
+    std::size_t b = a;  // the run's last garbled line
+    for (std::size_t k = a + 1; k < lines.size() && kinds[k] != LineKind::Readable; ++k) {
+      if (kinds[k] == LineKind::Garbled) b = k;
+    }
+    const std::string_view run = bytes.substr(lines[a].start, lines[b].end - lines[a].start);
+    inPart_ = true;
+    const Result alone = RecogniseWhole(run);
+    inPart_ = false;
+    Chain chain;
+    if (alone.verdict == Verdict::Apply && TablesOnly(alone.candidates.front().chain)) {
+      int letters = 0;
+      if (AverageOf(alone.candidates.front().output, letters, symbols) >= settings_.minLetterAverage) {
+        chain = alone.candidates.front().chain;
+        margin = std::min(margin, alone.margin);
+      }
+    }
+    for (std::size_t k = a; k <= b; ++k) {
+      chains[k] = chain;
+      inRun[k] = true;
+    }
+    a = b + 1;
+  }
+
+  // A short line beside a run takes the run's chain where that reads it
+  // clearly better than the whole text's reading: the greeting before a
+  // quoted letter, a signature after it.
+  auto averageBy = [&](const Chain& chain, const Line& line) {
+    std::string out;
+    int letters = 0;
+    if (!ApplyChain(bytes.substr(line.start, line.end - line.start), chain, out)) return -1e9;
+    return AverageOf(out, letters, symbols);
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (inRun[k] || kinds[k] != LineKind::Short || lines[k].letters == 0) continue;
+    const Chain* beside = nullptr;
+    if (k > 0 && inRun[k - 1] && chains[k - 1] != whole) beside = &chains[k - 1];
+    if (k + 1 < lines.size() && inRun[k + 1] && chains[k + 1] != whole) {
+      if (beside == nullptr || averageBy(chains[k + 1], lines[k]) > averageBy(*beside, lines[k])) {
+        beside = &chains[k + 1];
+      }
+    }
+    if (beside != nullptr && averageBy(*beside, lines[k]) >= lines[k].average + kShortLineGain) chains[k] = *beside;
+  }
+  if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == whole; })) return;
+
+  Candidate parts;
+  std::size_t mostLetters = 0;
+  int conversions = 0;  // the steps of every part
+  for (std::size_t k = 0; k < lines.size();) {
+    std::size_t m = k;
+    while (m + 1 < lines.size() && chains[m + 1] == chains[k]) ++m;
+    Part part{lines[k].start, lines[m].end - lines[k].start, k + 1, m + 1, chains[k]};
+    const std::string_view piece = bytes.substr(part.start, part.length);
+    std::string out, text;
+    ApplyChain(piece, part.chain, out);
+    ApplyChainText(piece, part.chain, text);
+    if (!part.chain.empty()) {
+      const auto letters = static_cast<std::size_t>(
+          std::count_if(out.begin(), out.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); }));
+      if (letters > mostLetters || parts.chain.empty()) {
+        mostLetters = letters;
+        parts.chain = part.chain;
+      }
+      parts.conversions = std::max(parts.conversions, static_cast<int>(part.chain.size()));
+      conversions += static_cast<int>(part.chain.size());
+    }
+    parts.output += out;
+    parts.text += text;
+    parts.parts.push_back(std::move(part));
+    k = m + 1;
+  }
+  // Scored as every reading is: its letters by the letter model, less what
+  // its conversions cost, then its words.
+  int letters = 0;
+  const std::string_view scored = std::string_view(parts.output).substr(0, kMaxAnalysed);
+  const double average = AverageOf(scored, letters, symbols);
+  parts.letterScore = average * static_cast<double>(symbols.size() - 2) -
+                      settings_.conversionPenalty * static_cast<double>(conversions);
+  CheckWords(parts);
+  result.candidates.insert(result.candidates.begin(), std::move(parts));
+  if (result.candidates.size() > kMaxCandidates) result.candidates.pop_back();
+  result.verdict = Verdict::Apply;
+  result.reason.clear();
+  result.margin = margin;
+}
+
+}  // namespace kvrecog
