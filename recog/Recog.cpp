@@ -1522,11 +1522,18 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     } else {
       leaveAlone(Verdict::NoConfidentConversion, "no reading looks like Russian");
     }
+  } else if (strictUtf8 && best.s->base == standingBase_ && best.s->perm != 0 &&
+             AbbreviationsOnly(atStanding->c.output)) {
+    // Valid UTF-8 of short words in capitals ("ОГРН", "ПФР, ФНС, ФСС") is
+    // abbreviations as it stands: the program that wrote it knew its
+    // characters, and a conversion inside it only makes other words of
+    // them ("СЮДА", "Вка, кли, кии"), however well the model likes those.
+    leaveAlone(Verdict::AlreadyReadable, "readable UTF-8 of capitals, perhaps abbreviations");
   } else if (!utf8 && best.c.frequentBonus == 0 &&
              (best.c.knownLetters == 0 ||
               (leadOverStanding < required + kAbbreviationLead &&
                !(bestLetters.size() >= 5 && best.c.knownLetters == best.c.wordLetters))) &&
-             FewCapitalsOnly(atStanding->c.output)) {
+             (FewCapitalsOnly(atStanding->c.output) || AbbreviationsOnly(atStanding->c.output))) {
     // "ЕНВД", "ПАО": as likely an abbreviation as a word read in the wrong
     // code page ("ембд", "ста"), unless the reading makes common words
     // ("для", "и в"), known words far ahead, or known words of five letters

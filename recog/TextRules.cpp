@@ -443,6 +443,24 @@ bool FewCapitalsOnly(std::string_view text) {
   return letters > 0;
 }
 
+bool AbbreviationsOnly(std::string_view text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t word = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < 0x80) {
+      if (IsAsciiLetter(p[i]) && word > 0) return false;
+      word = 0;
+      continue;
+    }
+    if (!IsCyrillic1251(p[i]) || !IsUpper1251(p[i]) || ++word > kAbbreviationWordLetters) return false;
+    if (i + 1 < n && IsAsciiLetter(p[i + 1])) return false;
+    any = true;
+  }
+  return any;
+}
+
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

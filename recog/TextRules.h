@@ -178,6 +178,12 @@ bool LettersAreOneLetterWordsOnly(std::string_view text);
 inline constexpr std::size_t kAbbreviationLetters = 6;
 bool FewCapitalsOnly(std::string_view text);
 
+// Whether the bytes beyond ASCII of a Windows-1251 text are Cyrillic
+// capitals in words of no more than kAbbreviationWordLetters each (and none
+// beside a Latin letter), as a list of abbreviations is: "ПФР, ФНС, ФСС".
+inline constexpr std::size_t kAbbreviationWordLetters = 5;
+bool AbbreviationsOnly(std::string_view text);
+
 // Whether two readings are the same text but for letter case.
 bool SameFolded(std::string_view a, std::string_view b);
 

@@ -197,6 +197,13 @@ const ReadableCase kReadable[] = {
     {"abbreviations no reading makes a word", "ЕНВД", 'A'},
     {"abbreviations no reading makes a word, two", "УФМС", 'A'},
     {"abbreviations a reading makes an uncommon word", "ПАО", 'A'},
+    // Chains inside valid UTF-8 made other words of them: "СЮДА", "ПРИ",
+    // "ХОДУ", "Вка, кли, кии" (that one in Windows-1251 too).
+    {"abbreviations, UTF-8", "ОГРН 1027700132195", 'U'},
+    {"abbreviations a reading makes a common word, UTF-8", "РЖД", 'U'},
+    {"abbreviations a reading makes an uncommon word, UTF-8", "ФГУП", 'U'},
+    {"abbreviations in a list, UTF-8", "ПФР, ФНС, ФСС", 'U'},
+    {"abbreviations in a list, Windows-1251", "ПФР, ФНС, ФСС", 'A'},
     // Three conversions make "Панель", a common word, of the name.
     {"a name that conversions make a common word, UTF-8", "Это платье от Шанель, ее любимое.", 'U'},
     // Chains between code pages make a known word of a name: "У. Верен", "Ранка".
