@@ -33,6 +33,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t j = 0; j < i; ++j) KV_FUZZ_CHECK(result.candidates[j].output != c.output);
     if (c.chain.empty()) KV_FUZZ_CHECK(c.text == bytes);
     std::string out;
+    if (!c.parts.empty()) {
+      // Read part by part: the parts are the whole text in order, and each
+      // reads by its chain as decode writes it.
+      std::size_t at = 0;
+      std::string output, streamed;
+      for (const kvrecog::Part& part : c.parts) {
+        KV_FUZZ_CHECK(part.start == at && part.length > 0 && part.firstLine <= part.lastLine);
+        at += part.length;
+        const std::string_view piece = bytes.substr(part.start, part.length);
+        std::string read;
+        KV_FUZZ_CHECK(kvrecog::ApplyChain(piece, part.chain, read, &recogniser.Words()));
+        output += read;
+        kvrecog::ChainStream stream(part.chain, kvrecog::kToUtf8, false);
+        stream.SetWords(&recogniser.Words());
+        KV_FUZZ_CHECK(stream.Convert(piece, streamed) && stream.Finish(streamed));
+      }
+      KV_FUZZ_CHECK(at == bytes.size());
+      KV_FUZZ_CHECK(output == c.output);
+      KV_FUZZ_CHECK(streamed == c.text);
+      continue;
+    }
     if (kvrecog::ApplyChain(bytes, c.chain, out, &recogniser.Words())) KV_FUZZ_CHECK(out == c.output);
     // What decode writes is the candidate's own text, lost bytes put back alike.
     if (!c.chain.empty()) {

@@ -7,6 +7,7 @@
 #include "LetterModel.h"
 #include "Recog.h"
 #include "TextRules.h"
+#include "Utf8.h"
 
 namespace kvrecog {
 
@@ -21,6 +22,9 @@ constexpr int kLineLetters = 16;
 // is garbled: Russian reads at about -2.5, a text in a wrong code page at -5
 // and lower.
 constexpr double kGarbledAverage = -4.2;
+// Runs of garbled lines read alone at most: a text of more is no reply
+// quoting a letter, and each costs a recognition.
+constexpr std::size_t kMaxRuns = 16;
 // What a short line's reading by the chain of the lines beside it must gain
 // on the whole text's reading to take that chain.
 constexpr double kShortLineGain = 0.5;
@@ -56,11 +60,23 @@ enum class LineKind { Short, Readable, Garbled };
 void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   if (result.utf8Input || bytes.size() > kMaxPartsText || result.candidates.empty()) return;
   if (std::count(bytes.begin(), bytes.end(), '\n') == 0) return;
-  // The reading of the whole text: the one applied, or the text as it stands.
-  const Chain whole = result.verdict == Verdict::Apply ? result.candidates.front().chain : Chain{};
-  if (!TablesOnly(whole)) return;  // byte for byte, so that its lines are the text's lines
+  if (result.verdict == Verdict::Apply) {
+    PartsBy(bytes, result.candidates.front().chain, true, result);
+    return;
+  }
+  // Nothing reads the whole text. Lines that read as they stand keep it;
+  // where none do (KOI8-R quoting DOS 866), the best reading tells the
+  // lines of one code page from the other's.
+  if (PartsBy(bytes, {}, true, result)) return;
+  const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
+                                 [](const Candidate& c) { return !c.chain.empty() && TablesOnly(c.chain); });
+  if (best != result.candidates.end()) PartsBy(bytes, Chain(best->chain), false, result);
+}
+
+bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool trusted, Result& result) {
+  if (!TablesOnly(whole)) return false;  // byte for byte, so that its lines are the text's lines
   std::string read;
-  if (!ApplyChain(bytes, whole, read) || read.size() != bytes.size()) return;
+  if (!ApplyChain(bytes, whole, read) || read.size() != bytes.size()) return false;
 
   std::vector<std::uint8_t> symbols;
   std::vector<Line> lines;
@@ -83,23 +99,33 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
     kinds.push_back(kind);
     i = end;
   }
-  if (!anyReadable || !anyGarbled) return;
+  if (!anyReadable || !anyGarbled) return false;
 
-  // Each run of garbled lines (with the short lines between them) is read
-  // alone: by the chain that reads it as Russian, or else as it stands, for
-  // the whole text's reading only garbles it.
-  std::vector<Chain> chains(lines.size(), whole);
-  std::vector<bool> inRun(lines.size(), false);
-  double margin = std::numeric_limits<double>::infinity();
+  // Runs of lines of one kind, with the short lines between them: each run
+  // of garbled lines is read alone, by the chain that reads it as Russian,
+  // or else as it stands, for the whole text's reading only garbles it. So
+  // is each run of readable lines where that reading is only the best of
+  // the unsure ones.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // first and last line
   for (std::size_t a = 0; a < lines.size();) {
-    if (kinds[a] != LineKind::Garbled) {
+    if (kinds[a] == LineKind::Short || (trusted && kinds[a] == LineKind::Readable)) {
       ++a;
       continue;
     }
-    std::size_t b = a;  // the run's last garbled line
-    for (std::size_t k = a + 1; k < lines.size() && kinds[k] != LineKind::Readable; ++k) {
-      if (kinds[k] == LineKind::Garbled) b = k;
+    std::size_t b = a;  // the run's last line of its kind
+    for (std::size_t k = a + 1; k < lines.size() && (kinds[k] == kinds[a] || kinds[k] == LineKind::Short); ++k) {
+      if (kinds[k] == kinds[a]) b = k;
     }
+    runs.emplace_back(a, b);
+    a = b + 1;
+  }
+  if (runs.size() > kMaxRuns) return false;
+  // What a line outside the runs reads by.
+  const Chain standing = trusted ? whole : Chain{};
+  std::vector<Chain> chains(lines.size(), standing);
+  std::vector<bool> inRun(lines.size(), false);
+  double margin = std::numeric_limits<double>::infinity();
+  for (const auto& [a, b] : runs) {
     const std::string_view run = bytes.substr(lines[a].start, lines[b].end - lines[a].start);
     inPart_ = true;
     const Result alone = RecogniseWhole(run);
@@ -116,7 +142,6 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
       chains[k] = chain;
       inRun[k] = true;
     }
-    a = b + 1;
   }
 
   // A short line beside a run takes the run's chain where that reads it
@@ -131,15 +156,16 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (inRun[k] || kinds[k] != LineKind::Short || lines[k].letters == 0) continue;
     const Chain* beside = nullptr;
-    if (k > 0 && inRun[k - 1] && chains[k - 1] != whole) beside = &chains[k - 1];
-    if (k + 1 < lines.size() && inRun[k + 1] && chains[k + 1] != whole) {
+    if (k > 0 && inRun[k - 1] && chains[k - 1] != standing) beside = &chains[k - 1];
+    if (k + 1 < lines.size() && inRun[k + 1] && chains[k + 1] != standing) {
       if (beside == nullptr || averageBy(chains[k + 1], lines[k]) > averageBy(*beside, lines[k])) {
         beside = &chains[k + 1];
       }
     }
-    if (beside != nullptr && averageBy(*beside, lines[k]) >= lines[k].average + kShortLineGain) chains[k] = *beside;
+    const double now = trusted ? lines[k].average : averageBy(standing, lines[k]);
+    if (beside != nullptr && averageBy(*beside, lines[k]) >= now + kShortLineGain) chains[k] = *beside;
   }
-  if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == whole; })) return;
+  if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == standing; })) return false;
 
   Candidate parts;
   std::size_t mostLetters = 0;
@@ -151,7 +177,12 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
     const std::string_view piece = bytes.substr(part.start, part.length);
     std::string out, text;
     ApplyChain(piece, part.chain, out);
-    ApplyChainText(piece, part.chain, text);
+    // Of 8-bit text, a part as it stands is Windows-1251 as every reading is.
+    if (part.chain.empty()) {
+      text = Win1251ToText(piece, {});
+    } else {
+      ApplyChainText(piece, part.chain, text);
+    }
     if (!part.chain.empty()) {
       const auto letters = static_cast<std::size_t>(
           std::count_if(out.begin(), out.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); }));
@@ -180,6 +211,7 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   result.verdict = Verdict::Apply;
   result.reason.clear();
   result.margin = margin;
+  return true;
 }
 
 }  // namespace kvrecog

@@ -212,6 +212,10 @@ class Recogniser {
   // lines read as Russian by another chain, or as they stand, puts a reading
   // part by part first (Parts.cpp).
   void ReadInParts(std::string_view bytes, Result& result);
+  // ReadInParts with the lines told apart by how `whole` reads them; lines
+  // that read well by it keep it when `trusted`, else they are read alone
+  // too. Whether it put a reading part by part first.
+  bool PartsBy(std::string_view bytes, const Chain& whole, bool trusted, Result& result);
   bool inPart_ = false;  // recognising a part of a text: no parts within it
   void ScoreBase(std::size_t baseIndex);
   // Whether a base undoes a layer of UTF-8 read as a code page that was

@@ -111,6 +111,40 @@ TEST(CliRecog, DecodeWithoutConfidentConversionWritesTheInputAndExitsWithOne) {
   }
 }
 
+// A letter that quotes one in KOI8-R: each part comes back by its own
+// chain, in UTF-8 and in a code page, and detect says which lines are which.
+TEST(CliRecog, DecodeConvertsLinesInDifferentCodePagesPartByPart) {
+  const std::string own = "Эта строка написана правильно в кодировке Windows, её трогать нельзя.\n";
+  const std::string quoted =
+      "А эта строка пришла из почты в старой кодировке и выглядит как мусор.\n"
+      "Четвёртая строка тоже в старой кодировке, её нужно исправить.\n";
+  const std::string input = InCode(own, 'A') + InCode(quoted, 'B');
+  const auto utf8 = RunCli({"decode"}, input);
+  EXPECT_EQ(utf8.Status, 0) << utf8.Err;
+  EXPECT_EQ(utf8.Out, own + quoted);
+  EXPECT_EQ(RunCli({"decode", "--to", "koi"}, input).Out, InCode(own + quoted, 'B'));
+
+  const auto detect = RunCli({"detect", "--json"}, input);
+  const json parts = json::parse(detect.Out).at("suggestion").at("parts");
+  ASSERT_EQ(parts.size(), 2u) << detect.Out;
+  EXPECT_EQ(parts[0].at("first_line"), 1);
+  EXPECT_EQ(parts[0].at("steps"), json::array());
+  EXPECT_EQ(parts[1].at("first_line"), 2);
+  EXPECT_EQ(parts[1].at("last_line"), 3);
+  EXPECT_EQ(parts[1].at("steps"), json::array({"koi->win"}));
+  EXPECT_NE(RunCli({"detect"}, input).Out.find("apply in parts: line 1 as it stands; lines 2-3 koi->win"),
+            std::string::npos);
+
+  // Past what is read before deciding, the rest could be in either code
+  // page: such a text is left as it is.
+  std::string longer = input;
+  while (longer.size() <= (64u << 10)) longer += InCode(own, 'A');
+  const auto tooLong = RunCli({"decode"}, longer);
+  EXPECT_EQ(tooLong.Status, 1) << tooLong.Err;
+  EXPECT_EQ(tooLong.Out, longer);
+  EXPECT_NE(tooLong.Err.find("part by part only up to 64 KiB"), std::string::npos) << tooLong.Err;
+}
+
 TEST(CliRecog, UnknownMethodIsAnError) {
   const auto run = RunCli({"decode", "--method", "fast"}, "x");
   EXPECT_EQ(run.Status, 2);

@@ -891,4 +891,78 @@ TEST(Recogniser, CloseCallLeavesTheTextAndNamesTheAlternative) {
   EXPECT_EQ(WithoutHunspell().Recognise(input).verdict, Verdict::Apply);
 }
 
+// Lines in different code pages, as a reply that quotes a letter in KOI8-R
+// has them: one reading garbles some of them, so each stretch of lines comes
+// back by its own.
+TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
+  const std::string own = "Эта строка написана правильно в кодировке Windows, её трогать нельзя.\n";
+  const std::string own2 = "Вторая строка тоже написана правильно, и её тоже не надо трогать.\n";
+  const std::string quoted =
+      "А эта строка пришла из почты в старой кодировке и выглядит как мусор.\n"
+      "Четвёртая строка тоже в старой кодировке, её нужно исправить.\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // of each part
+    std::vector<bool> converted;                             // whether each part is converted
+  };
+  const Case cases[] = {
+      // The whole text reads as KOI8-R, which garbles its first line.
+      {"a line before a quote", InCode(own, 'A') + InCode(quoted, 'B'), {{1, 1}, {2, 3}}, {false, true}},
+      // Half and half: no one reading reads the whole.
+      {"half and half", InCode(own + own2, 'A') + InCode(quoted, 'B'), {{1, 2}, {3, 4}}, {false, true}},
+      {"a quote between lines", InCode(quoted, 'B') + InCode(own, 'A') + InCode(quoted, 'B'),
+       {{1, 2}, {3, 3}, {4, 5}}, {true, false, true}},
+      // Neither code page reads as it stands: KOI8-R quoting DOS 866.
+      {"two code pages, neither Windows-1251", InCode(own, 'B') + InCode(quoted, 'C') + InCode(own, 'B'),
+       {{1, 1}, {2, 3}, {4, 4}}, {true, true, true}},
+      // A short line beside the quote goes with it.
+      {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
+       {false, true}},
+  };
+  for (const Case& c : cases) {
+    const kvrecog::Result r = Shared().Recognise(c.input);
+    ASSERT_EQ(r.verdict, Verdict::Apply) << c.name << ": " << Describe(r);
+    const kvrecog::Candidate& best = r.candidates.front();
+    std::string text;
+    ASSERT_EQ(best.parts.size(), c.lines.size()) << c.name << ": " << Describe(r);
+    for (std::size_t i = 0; i < best.parts.size(); ++i) {
+      const kvrecog::Part& part = best.parts[i];
+      EXPECT_EQ(std::make_pair(part.firstLine, part.lastLine), c.lines[i]) << c.name << ", part " << i;
+      EXPECT_EQ(!part.chain.empty(), c.converted[i]) << c.name << ", part " << i;
+      EXPECT_EQ(part.start, i == 0 ? 0 : best.parts[i - 1].start + best.parts[i - 1].length) << c.name;
+    }
+    EXPECT_EQ(best.parts.back().start + best.parts.back().length, c.input.size()) << c.name;
+    EXPECT_FALSE(best.chain.empty()) << c.name;
+  }
+  EXPECT_EQ(Shared().Recognise(InCode(own, 'A') + InCode(quoted, 'B')).candidates.front().text, own + quoted);
+}
+
+// Texts of many lines in one code page, or whose odd line reads as nothing,
+// are read as a whole.
+TEST(Recogniser, LinesOfOneCodePageAreReadAsAWhole) {
+  const std::string letter =
+      "Уважаемый Иван Петрович! Сообщаем вам, что заседание совета переносится.\n"
+      "Новая дата будет объявлена дополнительно, следите за рассылкой.\n"
+      "С уважением, секретарь совета Мария Сергеевна Ковалёва.\n";
+  const kvrecog::Result koi = Shared().Recognise(InCode(letter, 'B'));
+  ASSERT_EQ(koi.verdict, Verdict::Apply) << Describe(koi);
+  EXPECT_TRUE(koi.candidates.front().parts.empty()) << Describe(koi);
+  EXPECT_EQ(koi.candidates.front().text, letter);
+  const std::string mixedLanguages = letter +
+                                     "Шановний Іване Петровичу! Повідомляємо вам, що засідання ради переноситься.\n"
+                                     "Dear Ivan, the meeting of the council is postponed.\n";
+  const kvrecog::Result win = Shared().Recognise(InCode(mixedLanguages, 'A'));
+  EXPECT_NE(win.verdict, Verdict::Apply) << Describe(win);
+  // A line of noise after readable lines: nothing reads it, so nothing changes.
+  const std::string noise = InCode(letter, 'A') + "\xDB\xC2\xF3\x9A\xE4\xA8\xCF\xB1\xED\xC6\xF7\x8E\xD3\xBB\xFA"
+                            "\xC4\xE9\x91\xD6\xBE\xF1\xCA\xA6\xDD\x8B\xE0\xC9\xB5\xF4\xD8\n";
+  const kvrecog::Result withNoise = Shared().Recognise(noise);
+  EXPECT_EQ(Written(withNoise, noise), withNoise.verdict == Verdict::Apply ? InCode(letter, 'A') : noise)
+      << Describe(withNoise);
+  if (withNoise.verdict == Verdict::Apply) {
+    EXPECT_TRUE(withNoise.candidates.front().parts.empty());
+  }
+}
+
 }  // namespace
