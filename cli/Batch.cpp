@@ -6,14 +6,17 @@
 #include <condition_variable>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
 
 #include "CodeNames.h"
 #include "Commands.h"
+#include "FileIo.h"
 #include "Platform.h"
 
 namespace fs = std::filesystem;
@@ -39,19 +42,29 @@ bool Included(const TCliOptions& options, const fs::path& file) {
 }
 
 // The files under `root`, sorted by path so that every run and every -j
-// takes them in the same order. Links to folders are not followed.
+// takes them in the same order. Links to folders are not followed. A folder
+// that cannot be read is reported by its own path, and the rest are walked.
 void WalkFolder(const TCliOptions& options, const std::string& root, std::vector<TInputFile>& files, std::size_t& failures) {
   std::vector<fs::path> found;
-  std::error_code ec;
   const fs::path rootPath = Sys::PathOf(root);
-  fs::recursive_directory_iterator it(rootPath, fs::directory_options::none, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code typeEc;
-    if (it->is_regular_file(typeEc) && Included(options, it->path())) found.push_back(it->path());
-  }
-  if (ec) {
-    Report("cannot read folder " + Quoted(root) + ": " + ec.message());
-    ++failures;
+  std::vector<fs::path> folders{rootPath};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code typeEc;
+      if (fs::is_directory(it->symlink_status(typeEc))) {
+        folders.push_back(it->path());
+      } else if (it->is_regular_file(typeEc) && Included(options, it->path())) {
+        found.push_back(it->path());
+      }
+    }
+    if (ec) {
+      Report("cannot read folder " + Quoted(Sys::Utf8Of(folder)) + ": " + ec.message());
+      ++failures;
+    }
   }
   std::sort(found.begin(), found.end());
   const std::string base = RelativeOutputPath(root);
@@ -90,16 +103,6 @@ std::vector<TInputFile> ExpandInputs(const TCliOptions& options, std::size_t& fa
   return files;
 }
 
-bool MakeBackup(const std::string& path, const std::string& backup, std::string& error) {
-  std::error_code ec;
-  fs::remove(Sys::PathOf(backup), ec);
-  // A copy, not a hard link: a file with other links is rewritten where it
-  // is, which would change a linked backup too.
-  if (fs::copy_file(Sys::PathOf(path), Sys::PathOf(backup), fs::copy_options::overwrite_existing, ec)) return true;
-  error = "cannot keep a backup of " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message();
-  return false;
-}
-
 namespace {
 
 struct TJob {
@@ -111,8 +114,12 @@ struct TJob {
   TFileResult Result = TFileResult::Failed;
 };
 
-// Fills in where each job writes, or why it cannot run.
+// Fills in where each job writes, or why it cannot run. Two inputs of one
+// name from different folders (absolute or ../ paths, walked folders of one
+// name) would have one output under -O: the first in input order keeps it,
+// and each later one fails, so that no output is lost to another unseen.
 void PlanOutputs(const TCliOptions& options, std::vector<std::unique_ptr<TJob>>& jobs) {
+  std::map<std::string, const TJob*> outputOwners;  // by Sys::PathKey of the path under -O
   for (auto& job : jobs) {
     const std::string& path = job->Input.Path;
     if (options.OutputDir.empty() && !options.InPlace) {
@@ -134,7 +141,15 @@ void PlanOutputs(const TCliOptions& options, std::vector<std::unique_ptr<TJob>>&
       continue;
     }
     job->Output = Sys::Utf8Of(Sys::PathOf(options.OutputDir) / Sys::PathOf(job->Input.Relative));
-    if (job->Input.Relative.empty()) job->Error = "no output name for " + Quoted(path) + " under -O";
+    if (job->Input.Relative.empty()) {
+      job->Error = "no output name for " + Quoted(path) + " under -O";
+      continue;
+    }
+    const auto [owner, first] = outputOwners.emplace(Sys::PathKey(job->Input.Relative), job.get());
+    if (!first) {
+      job->Error = Quoted(path) + " not converted: " + Quoted(job->Output) + " is already the output of " +
+                   Quoted(owner->second->Input.Path);
+    }
   }
 }
 
@@ -153,13 +168,15 @@ void RunJob(const TCliOptions& options, TJob& job, bool buffered) {
     if (!folder.empty()) fs::create_directories(folder, ec);
     if (ec) return fail("cannot make folder " + Quoted(Sys::Utf8Of(folder)) + ": " + ec.message());
   }
-  if (options.InPlace && !options.BackupSuffix.empty()) {
-    std::string error;
-    if (!MakeBackup(job.Input.Path, job.Input.Path + options.BackupSuffix, error)) return fail(error);
-  }
   TCliOptions one = options;
   one.Inputs = {job.Input.Path};
   one.Output = job.Output;
+  // In place, a file that its output would not change is left alone, and
+  // the backup is made only of one that changes.
+  std::optional<TReplacingInput> replacing;
+  if (options.InPlace) {
+    replacing.emplace(job.Output, options.BackupSuffix.empty() ? std::string() : job.Input.Path + options.BackupSuffix);
+  }
   job.Status = DecodeFile(one, buffered ? &job.Messages : nullptr, job.Result);
 }
 
@@ -270,8 +287,8 @@ int RunDecode(const TCliOptions& options) {
 }
 
 int RunList() {
-  std::cout << CodeNameList() << std::flush;
-  return std::cout ? 0 : kExitError;
+  std::string error;
+  return WriteStdout(CodeNameList(), error) ? 0 : Report(error);
 }
 
 }  // namespace KvCli

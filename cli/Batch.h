@@ -27,8 +27,4 @@ std::vector<TInputFile> ExpandInputs(const TCliOptions& options, std::size_t& fa
 // A file found under a walked folder keeps its path below that folder too.
 std::string RelativeOutputPath(const std::string& path);
 
-// Makes `backup` a copy of the file `path` (a hard link when it can), in
-// place of any file of that name. False with `error` set when it cannot.
-bool MakeBackup(const std::string& path, const std::string& backup, std::string& error);
-
 }  // namespace KvCli

@@ -2,14 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstring>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "CodeNames.h"
 #include "Codepages.h"
+#include "FileIo.h"
 #include "RecogOutput.h"
 
 namespace KvCli {
@@ -80,12 +83,36 @@ void AddWalkOptions(CLI::App& cmd, TCliOptions& options) {
       ->allow_extra_args(false);
 }
 
-// How long the classic search may run before it stops as on Ctrl+C.
+// The most --time-limit takes: some 31 years, far below where the deadline
+// in nanoseconds would overflow.
+constexpr double kMostSeconds = 1e9;
+
+// A number of seconds more than 0. CLI11's own range check names its bounds
+// with all their digits, and lets "nan" through.
+CLI::Validator Seconds() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const std::string notSeconds = "'" + value + "' is not a number of seconds";
+        if (value.empty() || std::isspace(static_cast<unsigned char>(value[0]))) return notSeconds;
+        char* end = nullptr;
+        const double seconds = std::strtod(value.c_str(), &end);
+        if (end != value.c_str() + value.size() || std::isnan(seconds)) return notSeconds;
+        if (seconds <= 0) return "must be more than 0 seconds";
+        if (seconds > kMostSeconds)
+          return "must be at most " + std::to_string(static_cast<long long>(kMostSeconds)) + " seconds";
+        return {};
+      },
+      "SECONDS");
+}
+
+// How long the classic search may run. A search stopped by it ends as a
+// finished one would, with its usual status: the user asked for the stop.
 void AddTimeLimit(CLI::App& cmd, double& seconds) {
   cmd.add_option("--time-limit", seconds,
-                 "Classic search: stop after SECONDS and use the best result found, as Ctrl+C does (default none)")
+                 "Classic search: stop after SECONDS and use the best result found; the exit status is "
+                 "as if the search had finished (default none)")
       ->option_text("SECONDS")
-      ->check(CLI::PositiveNumber);
+      ->check(Seconds());
 }
 
 // Option names without CLI11's "{false}" after a negating flag, which reads
@@ -166,7 +193,8 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   // A flag that takes its value only as --backup=SUFFIX, so that it never
   // swallows the file name after it.
   decode->add_flag("--backup{~}", options.BackupSuffix,
-                   "With --in-place, keep each original as FILE plus SUFFIX (default ~)")
+                   "With --in-place, keep each original that changes as FILE plus SUFFIX, "
+                   "never replacing an older backup (default ~)")
       ->option_text("[=SUFFIX]")
       ->needs(inPlace);
   decode->add_option("-j,--jobs", options.Jobs, "Convert N files at a time (default: one per core)")
@@ -220,14 +248,13 @@ int ParseCommandLine(int argc, char** argv, TCliOptions& options) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    // --help and --version: a full disk or a closed pipe is an error too.
-    const int status = app.exit(e, std::cout, std::cerr);
-    errno = 0;
-    if (!std::cout.flush()) {
-      const int err = errno;
-      std::cout.clear();
-      std::cerr << kProgram << ": cannot write standard output"
-                << (err != 0 ? std::string(": ") + std::strerror(err) : std::string()) << '\n';
+    // --help and --version: a full disk or a closed pipe is an error too,
+    // told with the system's reason as every command tells it.
+    std::ostringstream text;
+    const int status = app.exit(e, text, std::cerr);
+    std::string error;
+    if (!WriteStdout(text.str(), error)) {
+      std::cerr << kProgram << ": " << error << '\n';
       return kExitError;
     }
     return status;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "Platform.h"
 #include "Signals.h"
@@ -124,7 +126,50 @@ bool RewriteInPlace(const std::string& path, const std::string& target, const st
   return ok;
 }
 
+// Reads up to `size` bytes; fewer only at the end of the file or on an error.
+std::size_t ReadUpTo(int fd, char* p, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = Sys::read(fd, p + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// The output that replaces its input on this thread (decode --in-place).
+thread_local const TReplacingInput* tReplacing = nullptr;
+
+// Copies the file `path` to `backup`, which must not exist: an older backup
+// is never replaced. A copy, not a hard link: a file with other links is
+// rewritten where it is, which would change a linked backup too. Signals
+// wait for the copy, so that none leaves half a backup.
+bool KeepBackup(const std::string& path, const std::string& backup, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path to = Sys::PathOf(backup);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) {
+    error = Quoted(path) + " left as it was: its backup " + Quoted(backup) +
+            " exists already, and an older backup is never replaced (remove it, or choose another suffix)";
+    return false;
+  }
+  const TSignalBlock block;
+  if (fs::copy_file(Sys::PathOf(path), to, fs::copy_options::none, ec)) return true;
+  std::error_code ignored;
+  if (ec != std::errc::file_exists) fs::remove(to, ignored);
+  error = "cannot keep a backup of " + Quoted(path) + " as " + Quoted(backup) + ": " + ec.message();
+  return false;
+}
+
 }  // namespace
+
+TReplacingInput::TReplacingInput(std::string path, std::string backup)
+    : path_(std::move(path)), backup_(std::move(backup)), outer_(tReplacing) {
+  tReplacing = this;
+}
+
+TReplacingInput::~TReplacingInput() { tReplacing = outer_; }
 
 std::size_t HoldLimit() {
   const std::size_t memory = Sys::PhysicalMemory();
@@ -259,6 +304,12 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
     ownsFd_ = true;
     return true;
   }
+  if (exists && tReplacing != nullptr && tReplacing->path_ == path) {
+    // Read along with the output, so that Commit knows whether anything changed.
+    replacing_ = true;
+    backup_ = tReplacing->backup_;
+    oldFd_ = Sys::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (exists && st.st_nlink > 1) {
     // A new file would break the other links: the whole output is held and
     // written over the old bytes at Commit.
@@ -296,6 +347,7 @@ bool TOutputStream::Open(const std::string& path, bool holdAll, std::string& err
 }
 
 bool TOutputStream::Write(std::string_view data, std::string& error) {
+  if (oldFd_ >= 0 && !OldFileGoesOn(data)) CloseOldFile();
   if (hold_) {
     if (held_.size() + data.size() > HoldLimit()) {
       error = "the output is too large to hold in memory (over " + MiB(HoldLimit()) + ")" +
@@ -310,8 +362,38 @@ bool TOutputStream::Write(std::string_view data, std::string& error) {
   return true;
 }
 
+bool TOutputStream::OldFileGoesOn(std::string_view data) {
+  char chunk[1 << 16];
+  while (!data.empty()) {
+    const std::size_t size = std::min(data.size(), sizeof chunk);
+    if (ReadUpTo(oldFd_, chunk, size) != size || std::memcmp(chunk, data.data(), size) != 0) return false;
+    data.remove_prefix(size);
+  }
+  return true;
+}
+
+void TOutputStream::CloseOldFile() {
+  if (oldFd_ >= 0) Sys::close(oldFd_);
+  oldFd_ = -1;
+}
+
 bool TOutputStream::Commit(std::string& error) {
   truncateAt_ = -1;
+  if (replacing_) {
+    // The old file is closed first: Windows will not replace an open file.
+    char more = 0;
+    const bool same = oldFd_ >= 0 && ReadUpTo(oldFd_, &more, 1) == 0;
+    CloseOldFile();
+    replacing_ = false;
+    if (same) {
+      Abort();
+      return true;
+    }
+    if (!backup_.empty() && !KeepBackup(path_, backup_, error)) {
+      Abort();
+      return false;
+    }
+  }
   if (inPlace_) {
     const std::string held = std::move(held_);
     held_.clear();
@@ -374,6 +456,8 @@ void TOutputStream::DropTemp() {
 }
 
 void TOutputStream::Abort() {
+  CloseOldFile();
+  replacing_ = false;
   held_ = std::string();
   hold_ = false;
   inPlace_ = false;

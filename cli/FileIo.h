@@ -41,6 +41,26 @@ class TInputStream {
   std::size_t fileSize_ = 0;
 };
 
+// decode --in-place: while one lives, an output that this thread opens at
+// `path` (the very string) replaces the file it was made from. When the new
+// bytes are the old ones, Commit leaves the file as it was, and its backup
+// too. Otherwise, with `backup` not empty, Commit first copies the old file
+// to `backup`; when that name is taken it fails and leaves the file as it
+// was, since an older backup may be the only copy of an original.
+class TReplacingInput {
+ public:
+  TReplacingInput(std::string path, std::string backup);
+  ~TReplacingInput();
+  TReplacingInput(const TReplacingInput&) = delete;
+  TReplacingInput& operator=(const TReplacingInput&) = delete;
+
+ private:
+  friend class TOutputStream;
+  std::string path_;
+  std::string backup_;
+  const TReplacingInput* outer_;
+};
+
 // An output written piece by piece. A regular file is written to a temporary
 // file beside it and renamed over it at Commit, so that it changes only when
 // everything went well. Standard output and devices are written as the pieces
@@ -70,6 +90,9 @@ class TOutputStream {
   bool Fail(int err, std::string& error);
   // Closes and removes the temporary file, if any.
   void DropTemp();
+  // Replacing its input: whether `data` is what the old file holds next.
+  bool OldFileGoesOn(std::string_view data);
+  void CloseOldFile();
 
   std::string path_;
   std::string target_;  // the file that is replaced
@@ -81,6 +104,9 @@ class TOutputStream {
   long long truncateAt_ = -1;  // standard output: where to cut a failed output back to
   unsigned mode_ = 0;
   std::string held_;
+  std::string backup_;   // replacing its input: where the old file is kept; "" for nowhere
+  bool replacing_ = false;
+  int oldFd_ = -1;       // replacing: the old file, read along with the output while they agree
 };
 
 // Replaces the file at `path` with `data`: the bytes go to a temporary file in

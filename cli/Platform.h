@@ -41,6 +41,10 @@ bool MatchesGlob(const std::string& glob, const std::string& name);
 // path made from char would be read in the locale's code page instead.
 std::filesystem::path PathOf(const std::string& utf8);
 std::string Utf8Of(const std::filesystem::path& path);
+// A key under which two relative paths of the tool's that name one file
+// compare equal: the path itself, and on Windows, whose file names ignore
+// letter case, the path in capitals.
+std::string PathKey(const std::string& utf8);
 
 // What may end a folder's name in a path.
 #ifdef _WIN32

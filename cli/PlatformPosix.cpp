@@ -37,4 +37,6 @@ std::filesystem::path PathOf(const std::string& utf8) { return utf8; }
 
 std::string Utf8Of(const std::filesystem::path& path) { return path.string(); }
 
+std::string PathKey(const std::string& utf8) { return utf8; }
+
 }  // namespace KvCli::Sys

@@ -151,6 +151,12 @@ std::string Utf8Of(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
+std::string PathKey(const std::string& utf8) {
+  std::wstring wide = Wide(utf8.c_str());
+  CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return Utf8(wide.c_str());
+}
+
 int open(const char* path, int flags, int mode) {
   return ::_wopen(Wide(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode & 0600 ? _S_IREAD | _S_IWRITE : _S_IREAD);
 }

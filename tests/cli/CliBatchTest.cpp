@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -79,26 +80,147 @@ TEST(CliBatch, InPlaceReplacesEachFileAndKeepsABackup) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ReadFile(a), kParagraphUtf8);
   EXPECT_EQ(ReadFile(a + "~"), kGarbled);
-  EXPECT_EQ(ReadFile(b), kParagraphUtf8);  // already readable: byte for byte
+  EXPECT_EQ(ReadFile(b), kParagraphUtf8);  // already readable: byte for byte, and no backup
   struct stat st {};
   ASSERT_EQ(::stat(a.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-  // A named suffix replaces an older backup; a second run keeps the text.
+  // A named suffix.
+  WriteFile(a, kGarbled);
   run = RunCli({"decode", "--in-place", "--backup=.orig", a});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ReadFile(a + ".orig"), kParagraphUtf8);
+  EXPECT_EQ(ReadFile(a + ".orig"), kGarbled);
   EXPECT_EQ(ReadFile(a), kParagraphUtf8);
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.txt", "a.txt.orig", "a.txt~", "b.txt", "b.txt~"}));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.txt", "a.txt.orig", "a.txt~", "b.txt"}));
 
   // Without --backup nothing else appears; standard input has no place.
   WriteFile(a, kGarbled);
   EXPECT_EQ(RunCli({"decode", "--in-place", a}).Status, 0);
   EXPECT_EQ(ReadFile(a), kParagraphUtf8);
-  EXPECT_EQ(folder.Names().size(), 5u);
+  EXPECT_EQ(folder.Names().size(), 4u);
   run = RunCli({"decode", "--in-place", "-"}, kGarbled);
   EXPECT_EQ(run.Status, 2);
   EXPECT_TRUE(run.Out.empty());
+}
+
+// Run again (by cron, by make), --in-place --backup must not lose the
+// original: a file whose output is its own bytes is left alone, backup and
+// all, and a backup is never replaced, since it may be the only copy.
+TEST(CliBatch, InPlaceRunAgainKeepsTheFirstBackup) {
+  const TTempFolder folder;
+  const std::string a = folder.File("a.txt");
+  const std::string noise = folder.File("noise.txt");
+  WriteFile(a, kGarbled);
+  WriteFile(noise, RandomLetters(60));
+  ASSERT_EQ(RunCli({"decode", "--in-place", "--backup", a}).Status, 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(a.c_str(), &before), 0);
+
+  // Already readable now, and left unchanged: neither is written.
+  TCliRun run = RunCli({"decode", "--in-place", "--backup", a, noise});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(ReadFile(a + "~"), kGarbled);
+  EXPECT_EQ(ReadFile(noise), RandomLetters(60));
+  struct stat after {};
+  ASSERT_EQ(::stat(a.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.txt", "a.txt~", "noise.txt"}));
+
+  // A file that would change while its backup name is taken is left as it is.
+  const std::string again = InCode(ToWin(kParagraphUtf8), EncFun::kDos);
+  WriteFile(a, again);
+  run = RunCli({"decode", "--in-place", "--backup", a});
+  EXPECT_EQ(run.Status, 2) << run.Err;
+  EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+  EXPECT_NE(run.Err.find("'" + a + "~'"), std::string::npos) << run.Err;
+  EXPECT_EQ(ReadFile(a), again);
+  EXPECT_EQ(ReadFile(a + "~"), kGarbled);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.txt", "a.txt~", "noise.txt"}));
+}
+
+// Inputs of one name from different folders would land on one path under
+// -O: the first in input order is written, whatever -j, and each later one
+// fails with a line naming it, the first and the output.
+TEST(CliBatch, InputsWithOneOutputPathDoNotOverwriteEachOther) {
+  const TTempFolder folder;
+  const std::string other = Lines(kParagraphUtf8)[1] + "\n";  // readable, and not the first one's text
+  for (const char* dir : {"a", "b", "x/in", "y/in"}) std::filesystem::create_directories(folder.File(dir));
+  WriteFile(folder.File("a/note.txt"), kGarbled);
+  WriteFile(folder.File("b/note.txt"), other);
+  WriteFile(folder.File("x/in/note.txt"), kGarbled);
+  WriteFile(folder.File("y/in/note.txt"), other);
+  WriteFile(folder.File("c.txt"), kGarbled);
+  const struct {
+    std::vector<std::string> Args;
+    const char* Output;
+    const char* First;
+    const char* Second;
+    const char* Summary;
+  } cases[] = {
+      {{"-j", "1", folder.File("a/note.txt"), folder.File("b/note.txt")}, "note.txt", "a/note.txt", "b/note.txt",
+       "2 files: 1 converted, 0 already readable, 0 left unchanged, 1 failed"},
+      {{"-j", "4", folder.File("a/note.txt"), folder.File("b/note.txt"), folder.File("c.txt")}, "note.txt",
+       "a/note.txt", "b/note.txt", "3 files: 2 converted, 0 already readable, 0 left unchanged, 1 failed"},
+      {{"-r", folder.File("x/in"), folder.File("y/in")}, "in/note.txt", "x/in/note.txt", "y/in/note.txt",
+       "2 files: 1 converted, 0 already readable, 0 left unchanged, 1 failed"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Summary);
+    const std::string out = folder.File("out" + std::to_string(n++));
+    std::vector<std::string> args = {"decode", "-O", out};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const TCliRun run = RunCli(args);
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_EQ(ReadFile(out + "/" + c.Output), kParagraphUtf8);
+    const std::vector<std::string> err = Lines(run.Err);
+    ASSERT_EQ(err.size(), 2u) << run.Err;
+    for (const std::string& path : {folder.File(c.Second), folder.File(c.First), out + "/" + c.Output})
+      EXPECT_NE(err[0].find("'" + path + "'"), std::string::npos) << path << ": " << err[0];
+    EXPECT_EQ(err[1], std::string("kvadrelot-cli: ") + c.Summary);
+  }
+  EXPECT_EQ(ReadFile(folder.File("out1/c.txt")), kParagraphUtf8);
+}
+
+// A folder below a walked one that cannot be read is named, and the files
+// of the others are still taken. Root reads any folder: as root the tool is
+// run as nobody.
+TEST(CliBatch, AnUnreadableFolderIsNamedAndTheWalkGoesOn) {
+  const TTempFolder folder;
+  const std::string tree = folder.File("tree");
+  std::filesystem::create_directories(tree + "/ok");
+  std::filesystem::create_directories(tree + "/locked");
+  WriteFile(tree + "/ok/a.txt", kGarbled);
+  WriteFile(tree + "/locked/b.txt", kGarbled);
+  const std::string out = folder.File("out");
+  std::filesystem::create_directories(out);
+  const bool root = ::geteuid() == 0;
+  for (const std::string& dir : {folder.Path(), tree, tree + "/ok"}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((tree + "/locked").c_str(), root ? 0700 : 0), 0);
+  struct TUnlock {
+    std::string Path;
+    ~TUnlock() { ::chmod(Path.c_str(), 0700); }  // so that the folder can be removed
+  } unlock{tree + "/locked"};
+  TCliFaults as;
+  if (root) as.User = "nobody";
+
+  const TCliRun detect = RunCliWith({"detect", "--json", "-r", tree}, as);
+  if (detect.Status == kCannotSwitchUser) GTEST_SKIP() << "cannot run as nobody";
+  EXPECT_EQ(detect.Status, 2) << detect.Err;
+  const std::vector<std::string> reports = Lines(detect.Out);
+  ASSERT_EQ(reports.size(), 1u) << detect.Out;
+  EXPECT_NE(reports[0].find("ok/a.txt"), std::string::npos) << reports[0];
+  EXPECT_EQ(detect.Err, "kvadrelot-cli: cannot read folder '" + tree + "/locked': Permission denied\n");
+
+  const TCliRun decode = RunCliWith({"decode", "-r", "-O", out, tree}, as);
+  EXPECT_EQ(decode.Status, 2) << decode.Err;
+  EXPECT_EQ(ReadFile(out + "/tree/ok/a.txt"), kParagraphUtf8);
+  const std::vector<std::string> err = Lines(decode.Err);
+  ASSERT_EQ(err.size(), 2u) << decode.Err;
+  EXPECT_EQ(err[0], "kvadrelot-cli: cannot read folder '" + tree + "/locked': Permission denied");
+  EXPECT_EQ(err[1], "kvadrelot-cli: 2 files: 1 converted, 0 already readable, 0 left unchanged, 1 failed");
 }
 
 TEST(CliBatch, WalksFoldersKeepingRelativePathsUnderTheOutputFolder) {

@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -582,6 +586,43 @@ TEST(CliHelp, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.Out, std::string("kvadrelot-cli ") + KV_VERSION + "\n");
 }
 
+// The exit statuses a script may meet: --help, the man page and the README
+// must name the same ones.
+TEST(CliHelp, HelpManPageAndReadmeListTheSameExitStatuses) {
+  // --help: "    3  Ctrl+C stopped ..." after "Exit status:".
+  std::set<int> help;
+  const std::string out = RunCli({"--help"}).Out;
+  std::istringstream helpLines(out.substr(out.find("Exit status:")));
+  for (std::string line; std::getline(helpLines, line);) {
+    int status = 0;
+    char space = 0;
+    if (std::sscanf(line.c_str(), " %d%c", &status, &space) == 2 && space == ' ') help.insert(status);
+  }
+  // The man page: ".TP" then ".B 3" under ".SH EXIT STATUS".
+  std::set<int> man;
+  std::istringstream manLines(ReadFile(KV_MAN_PAGE));
+  bool inSection = false;
+  for (std::string line, previous; std::getline(manLines, line); previous = line) {
+    if (line.rfind(".SH", 0) == 0) inSection = line == ".SH EXIT STATUS";
+    int status = 0;
+    if (inSection && previous == ".TP" && std::sscanf(line.c_str(), ".B %d", &status) == 1) man.insert(status);
+  }
+  // The README: "| 3 | Ctrl+C stopped ..." rows of the table after "Exit status:".
+  std::set<int> readme;
+  const std::string text = ReadFile(KV_README);
+  std::istringstream readmeLines(text.substr(std::min(text.find("\nExit status:"), text.size())));
+  bool inTable = false;
+  for (std::string line; std::getline(readmeLines, line);) {
+    if (inTable && line.rfind('|', 0) != 0) break;
+    inTable = line.rfind('|', 0) == 0;
+    int status = 0;
+    if (std::sscanf(line.c_str(), "| %d |", &status) == 1) readme.insert(status);
+  }
+  EXPECT_EQ(help, (std::set<int>{0, 1, 2, 3, 130}));
+  EXPECT_EQ(man, help);
+  EXPECT_EQ(readme, help);
+}
+
 // --- Ctrl+C and the progress line ---------------------------------------
 
 TEST(CliInterrupt, CtrlCStopsTheSearchAndReportsTheResultHeld) {
@@ -625,12 +666,29 @@ TEST(CliTimeLimit, StopsTheSearchAndUsesTheResultHeld) {
       {"decode", "--method", "classic", "--to", "win", "--grade", "0", "--depth", "7", "--time-limit", "0.3"}, noise);
   ASSERT_EQ(decode.Status, 0) << decode.Err;
   EXPECT_EQ(decode.Out.size(), noise.size()) << "a chain held at the stop, applied byte for byte";
+}
 
-  for (const char* bad : {"0", "-2", "soon"}) {
-    const TCliRun run = RunCli({"detect", "--time-limit", bad}, noise);
-    ExpectOneErrorLine(run);
-    EXPECT_NE(run.Err.find("--time-limit"), std::string::npos) << run.Err;
+TEST(CliTimeLimit, ABadValueSaysWhatIsWanted) {
+  const struct {
+    const char* Value;
+    const char* Message;
+  } cases[] = {
+      {"0", "must be more than 0 seconds"},
+      {"-2", "must be more than 0 seconds"},
+      {"soon", "'soon' is not a number of seconds"},
+      {"nan", "'nan' is not a number of seconds"},
+      {"inf", "must be at most 1000000000 seconds"},
+      {"1e400", "must be at most 1000000000 seconds"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"detect", "decode"}) {
+      SCOPED_TRACE(std::string(command) + " --time-limit " + c.Value);
+      const TCliRun run = RunCli({command, "--time-limit", c.Value}, "abc");
+      ExpectOneErrorLine(run);
+      EXPECT_EQ(run.Err, std::string("kvadrelot-cli: --time-limit: ") + c.Message + "\n");
+    }
   }
+  EXPECT_EQ(RunCli({"detect", "--time-limit", "0.5"}, "abc").Status, 0);
 }
 
 TEST(CliProgress, ChainLineOnATerminalRedrawsAtMostEvery50ms) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -110,14 +112,16 @@ TEST(CliStrictNumbers, AHugeFlagValueIsAnErrorNotAnAbort) {
   }
 }
 
-TEST(CliStandardOutput, HelpAndVersionOnAFullDeviceAreErrors) {
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
-    const TCliRun run = RunCliWith({option}, {.StdoutPath = "/dev/full"});
-    ExpectOneErrorLine(run, "cannot write standard output");
+TEST(CliStandardOutput, EveryCommandOnAFullDeviceSaysWhy) {
+  const std::string message = std::string("cannot write standard output: ") + std::strerror(ENOSPC);
+  TCliFaults full;
+  full.StdoutPath = "/dev/full";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"list"}, {"detect", "-"}, {"decode", "-"},
+        {"recode", "--from", "koi", "--to", "win"}}) {
+    SCOPED_TRACE(args[0]);
+    ExpectOneErrorLine(RunCliWith(args, full, "abc"), message);
   }
-  const TCliRun report = RunCliWith({"detect", "-"}, {.StdoutPath = "/dev/full"}, "abc");
-  ExpectOneErrorLine(report, "cannot write standard output");
 }
 
 // --- outputs that cannot be written ----------------------------------------

@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,12 +43,20 @@ int DecodeStatus(int raw) {
 }
 
 // Limits of the child: `addressSpace` bytes of address space (0: none) and
-// files of at most `fileSizeLimit` bytes (-1: none).
+// files of at most `fileSizeLimit` bytes (-1: none); `user`: whom it runs as.
 pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err, std::size_t addressSpace = 0,
-            long long fileSizeLimit = -1) {
+            long long fileSizeLimit = -1, const std::string& user = {}) {
   std::vector<char*> argv = Argv(args);
+  // Looked up before fork: the child may only make calls that are safe there.
+  const passwd* account = user.empty() ? nullptr : ::getpwnam(user.c_str());
+  const uid_t uid = account != nullptr ? account->pw_uid : 0;
+  const gid_t gid = account != nullptr ? account->pw_gid : 0;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (!user.empty() &&
+        (account == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+      ::_exit(kCannotSwitchUser);
+    }
     if (addressSpace != 0) {
       const rlimit limit{addressSpace, addressSpace};
       ::setrlimit(RLIMIT_AS, &limit);
@@ -96,7 +106,7 @@ TCliRun RunCliWith(const std::vector<std::string>& args, const TCliFaults& fault
   const int in = ::open(folder.File("in").c_str(), O_RDONLY);
   const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = ::open(folder.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = Spawn(args, in, out, err, 0, faults.FileSizeLimit);
+  const pid_t pid = Spawn(args, in, out, err, 0, faults.FileSizeLimit, faults.User);
   ::close(in);
   ::close(out);
   ::close(err);

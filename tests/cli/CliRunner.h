@@ -24,7 +24,10 @@ TCliRun RunCliFrom(const std::vector<std::string>& args, const std::string& inpu
 struct TCliFaults {
   std::string StdoutPath;          // standard output goes here (e.g. /dev/full); "" collects it
   long long FileSizeLimit = -1;    // the child's largest file in bytes (RLIMIT_FSIZE); -1: none
+  std::string User;                // run as this user, with its group and no other (needs root); "": as we are
 };
+// The status of a child that could not become TCliFaults::User.
+inline constexpr int kCannotSwitchUser = 125;
 TCliRun RunCliWith(const std::vector<std::string>& args, const TCliFaults& faults, const std::string& input = {});
 
 // A started child whose standard output and error go to files; for tests
