@@ -16,7 +16,8 @@ namespace {
 // Texts up to this size are read in parts: what kvadrelot-cli reads of a
 // file before it decides.
 constexpr std::size_t kMaxPartsText = 64 << 10;
-// A line with fewer letters says too little of its code page alone.
+// A line with fewer letters (or, garbled, bytes beyond ASCII) says too
+// little of its code page alone.
 constexpr int kLineLetters = 16;
 // Below this average log-probability per symbol, by the letter model, a line
 // is garbled: Russian reads at about -2.5, a text in a wrong code page at -5
@@ -25,9 +26,6 @@ constexpr double kGarbledAverage = -4.2;
 // Runs of garbled lines read alone at most: a text of more is no reply
 // quoting a letter, and each costs a recognition.
 constexpr std::size_t kMaxRuns = 16;
-// What a short line's reading by the chain of the lines beside it must gain
-// on the whole text's reading to take that chain.
-constexpr double kShortLineGain = 0.5;
 
 bool TablesOnly(const Chain& chain) {
   return std::all_of(chain.begin(), chain.end(),
@@ -87,11 +85,16 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool truste
     const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
     Line line{i, end, 0, 0.0};
     line.average = AverageOf(std::string_view(read).substr(i, end - i), line.letters, symbols);
+    // A garbled line reads many of its letters as signs: its bytes beyond
+    // ASCII count, not the letters of its reading.
+    const auto high = std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                    [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
     LineKind kind = LineKind::Short;
-    if (line.letters >= kLineLetters) {
-      kind = line.average < kGarbledAverage                 ? LineKind::Garbled
-             : line.average >= settings_.minLetterAverage ? LineKind::Readable
-                                                            : LineKind::Short;
+    if (high >= kLineLetters && line.average < kGarbledAverage) {
+      kind = LineKind::Garbled;
+    } else if (line.letters >= kLineLetters && line.average >= settings_.minLetterAverage) {
+      kind = LineKind::Readable;
     }
     anyReadable = anyReadable || kind == LineKind::Readable;
     anyGarbled = anyGarbled || kind == LineKind::Garbled;
@@ -101,14 +104,15 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool truste
   }
   if (!anyReadable || !anyGarbled) return false;
 
-  // Runs of lines of one kind, with the short lines between them: each run
-  // of garbled lines is read alone, by the chain that reads it as Russian,
-  // or else as it stands, for the whole text's reading only garbles it. So
-  // is each run of readable lines where that reading is only the best of
-  // the unsure ones.
+  // Runs of lines of one kind, with the short lines between them, each read
+  // alone: a run of garbled lines by the chain that reads it as Russian, or
+  // else as it stands, for the whole text's reading only garbles it; a run
+  // of readable lines by its own reading too, which the garbled lines may
+  // have bent (a chain of three steps that reads one capital otherwise), or
+  // else by the whole text's when that was applied.
   std::vector<std::pair<std::size_t, std::size_t>> runs;  // first and last line
   for (std::size_t a = 0; a < lines.size();) {
-    if (kinds[a] == LineKind::Short || (trusted && kinds[a] == LineKind::Readable)) {
+    if (kinds[a] == LineKind::Short) {
       ++a;
       continue;
     }
@@ -130,7 +134,8 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool truste
     inPart_ = true;
     const Result alone = RecogniseWhole(run);
     inPart_ = false;
-    Chain chain;
+    Chain chain = trusted && kinds[a] == LineKind::Readable ? whole : Chain{};
+    if (alone.verdict == Verdict::AlreadyReadable) chain.clear();
     if (alone.verdict == Verdict::Apply && TablesOnly(alone.candidates.front().chain)) {
       int letters = 0;
       if (AverageOf(alone.candidates.front().output, letters, symbols) >= settings_.minLetterAverage) {
@@ -144,26 +149,28 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool truste
     }
   }
 
-  // A short line beside a run takes the run's chain where that reads it
-  // clearly better than the whole text's reading: the greeting before a
-  // quoted letter, a signature after it.
+  // A short line beside a run takes the run's chain unless that reads it
+  // worse than the whole text's reading: the greeting before a quoted
+  // letter, a signature or a rule of dashes after it.
   auto averageBy = [&](const Chain& chain, const Line& line) {
     std::string out;
     int letters = 0;
     if (!ApplyChain(bytes.substr(line.start, line.end - line.start), chain, out)) return -1e9;
     return AverageOf(out, letters, symbols);
   };
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (inRun[k] || kinds[k] != LineKind::Short || lines[k].letters == 0) continue;
-    const Chain* beside = nullptr;
-    if (k > 0 && inRun[k - 1] && chains[k - 1] != standing) beside = &chains[k - 1];
-    if (k + 1 < lines.size() && inRun[k + 1] && chains[k + 1] != standing) {
-      if (beside == nullptr || averageBy(chains[k + 1], lines[k]) > averageBy(*beside, lines[k])) {
-        beside = &chains[k + 1];
+  std::vector<bool> joined = inRun;  // in a run, or with one
+  for (int pass = 0; pass < 2; ++pass) {  // lines after a run, then lines before one
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::size_t k = pass == 0 ? i : lines.size() - 1 - i;
+      const std::size_t from = pass == 0 ? k - 1 : k + 1;  // the neighbour it may join
+      if (joined[k] || kinds[k] != LineKind::Short || (pass == 0 ? k == 0 : k + 1 == lines.size())) continue;
+      if (!joined[from] || chains[from] == standing) continue;
+      const double now = trusted ? lines[k].average : averageBy(standing, lines[k]);
+      if (averageBy(chains[from], lines[k]) >= now) {
+        chains[k] = chains[from];
+        joined[k] = true;
       }
     }
-    const double now = trusted ? lines[k].average : averageBy(standing, lines[k]);
-    if (beside != nullptr && averageBy(*beside, lines[k]) >= now + kShortLineGain) chains[k] = *beside;
   }
   if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == standing; })) return false;
 

@@ -1559,6 +1559,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);
     while (!alternative.empty() && alternative.back() == ' ') alternative.pop_back();
     std::string preview = Win1251ToText(std::string_view(rival->c.output).substr(0, 40), {});
+    std::replace_if(preview.begin(), preview.end(), [](char ch) { return ch >= 0 && ch < ' '; }, ' ');  // one line
     char figures[64];
     std::snprintf(figures, sizeof figures, " is within %.1f of it (%.1f needed)", result.margin, needed);
     leaveAlone(Verdict::NoConfidentConversion, "too close to call: " + alternative + " (\"" + preview + "\")" + figures);

@@ -26,6 +26,9 @@ From each, cases in four sizes (1-4, 5-20, 21-100 and 101-400 words):
     utf8-wide-as  the text with characters that no Cyrillic code page has
                 (é, ≈, ✓, emoji, typographic quotes), UTF-8 read as one code
                 page and saved as UTF-8: every character must come back
+    two-cp      the text cut in two lines between words, each line of 25
+                letters or more, each in another of the five code pages (a
+                reply quoting a letter): both must come back
   Texts to leave as they are
     win1251     Russian already in Windows-1251
     win1251-caps  the same in capitals
@@ -78,11 +81,11 @@ CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as",
-           "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict"]
+           "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict", "two-cp"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
 # Drawn after every other case, in this order, so that adding them left the others as they were.
 KEEP_LATE = ["win1251-typo", "win1251-glued"]
-RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict"]
+RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict", "two-cp"]
 OTHERS_LATE = ["western (UTF-8)"]
 # Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
 # and quotes glued around one.
@@ -399,6 +402,18 @@ def make_restore_case(rng, variant, text):
         how = rng.choice(["replace", "question", "ignore"])
         read = data.decode("cp1252", errors="ignore" if how == "ignore" else "replace")
         return (read.replace("\ufffd", "?") if how == "question" else read).encode("utf-8"), text
+    if variant == "two-cp":
+        # Cut between words where each line keeps at least 25 letters, as
+        # near the middle as may be.
+        spaces = [i for i, ch in enumerate(text) if ch == " "]
+        letters = [sum(ch.isalpha() for ch in text[:i]) for i in spaces]
+        total = sum(ch.isalpha() for ch in text)
+        cuts = [i for i, n in zip(spaces, letters) if n >= 25 and total - n >= 25]
+        if not cuts:
+            return None
+        cut = min(cuts, key=lambda i: abs(2 * i - len(text)))
+        first, second = rng.sample(CODECS, 2)
+        return text[:cut].encode(first) + b"\n" + text[cut + 1:].encode(second), text[:cut] + "\n" + text[cut + 1:]
     raise ValueError(variant)
 
 

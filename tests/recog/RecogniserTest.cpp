@@ -916,6 +916,10 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
       // Neither code page reads as it stands: KOI8-R quoting DOS 866.
       {"two code pages, neither Windows-1251", InCode(own, 'B') + InCode(quoted, 'C') + InCode(own, 'B'),
        {{1, 1}, {2, 3}, {4, 4}}, {true, true, true}},
+      // Read as Windows-1251, half of DOS 866's letters are signs.
+      {"a word list in DOS 866 after one in Windows-1251",
+       InCode("катализируется катализируемый\n", 'A') + InCode("катализирующий катализируются\n", 'C'), {{1, 1}, {2, 2}},
+       {false, true}},
       // A short line beside the quote goes with it.
       {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
        {false, true}},
