@@ -30,6 +30,7 @@
 #include "Recog.h"
 #include "RunHost.h"
 #include "SuggestionBar.h"
+#include "WhenPlaced.h"
 
 namespace {
 
@@ -177,9 +178,14 @@ TDecForm::TDecForm(QWidget* parent)
     CloseSuggestions();
     Editor->setFocus();
   });
-  // Any later edit of the text leaves the suggestion behind.
+  // Any later edit of the text leaves the suggestion behind. An edit that
+  // the program does not make itself (typing, undo, redo) leaves the status
+  // bar's recognition result behind too: the text may no longer be the one
+  // it names.
   connect(Editor->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-    if ((removed != 0 || added != 0) && SuggestionBar->isVisible()) CloseSuggestions();
+    if (removed == 0 && added == 0) return;
+    if (SuggestionBar->isVisible()) CloseSuggestions();
+    if (!FPuttingText) ForgetRecognitionStatus();
   });
   setCentralWidget(central);
 
@@ -383,6 +389,13 @@ void TDecForm::ShowStatus(const QString& message) {
   StatBar->SetPanelText(3, message);
 }
 
+void TDecForm::ForgetRecognitionStatus() {
+  // Only a recognition's result fills the time panel; every other message
+  // empties it.
+  if (StatBar->PanelText(1).isEmpty()) return;
+  for (int panel = 1; panel < TStatBar::kPanelCount; ++panel) StatBar->SetPanelText(panel, QString());
+}
+
 void TDecForm::ShowFileStatus(const QString& fileName, const QString& suffix) {
   // The name part: after the last folder or drive separator.
   const qsizetype cut = std::max({fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')),
@@ -465,10 +478,16 @@ void TDecForm::showEvent(QShowEvent* event) {
 }
 
 void TDecForm::FormShow() {
+  // A message box opens over the window only once the window stands in its
+  // place on the screen: the settings' problems wait for it, and so does
+  // the file named on the command line, whose detection run shows in the
+  // window then.
+  FAwaitingPlace = true;
   ApplySettingsOnShow(*Panel2, *this);
-  // The file named on the command line is read once the window is up, so
-  // that its detection run shows in a visible window.
-  QTimer::singleShot(0, this, &TDecForm::LoadCommandLineFile);
+  RunWhenPlaced(*this, [this] {
+    FAwaitingPlace = false;
+    LoadCommandLineFile();
+  });
 }
 
 void TDecForm::LoadCommandLineFile() {
@@ -544,4 +563,10 @@ void TDecForm::MoveProgressWindow(const QPoint& topLeft) {
   if (FProgress) FProgress->move(topLeft);
 }
 
-void TDecForm::ReportError(const QString& message) { Dialogs().ShowError(this, message); }
+void TDecForm::ReportError(const QString& message) {
+  if (FAwaitingPlace) {
+    RunWhenPlaced(*this, [this, message] { Dialogs().ShowError(this, message); });
+  } else {
+    Dialogs().ShowError(this, message);
+  }
+}

@@ -175,6 +175,9 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // coverage panels and shows the message in the last one.
   void ShowStatus(const QString& message);
   void ShowFileStatus(const QString& fileName, const QString& suffix);
+  // Empties the status bar's message, time and coverage when they are a
+  // recognition's result.
+  void ForgetRecognitionStatus();
   // The application's hint changed (see UpdateHint).
   void DisplayHint();
   // The hint (tool tip) of the widget under the pointer or of its nearest
@@ -290,9 +293,14 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   void ReplaceEditorText(const QString& text, int anchor, int position);
   void SetSelection(int anchor, int position);
   // The recognition of incoming text with autodetect on: `text` as the
-  // engine sees it, `incoming` as the recogniser does.
+  // engine sees it, `incoming` as the recogniser does. Bytes of an 8-bit
+  // code page (and the clipboard's text, which holds them as Windows-1251)
+  // take the detection run's best chain, as the run offers it; a text that
+  // came as characters (a UTF-8 file) takes a chain only when it passes
+  // the run's checks.
+  enum class TImportForm { Bytes, Characters };
   void ImportWide(TWideText text);
-  void RecogniseImport(TWideText text, const std::string& incoming);
+  void RecogniseImport(TWideText text, const std::string& incoming, TImportForm form);
   // `done` followed by how many characters the outside code page lacked.
   QString ReplacedMessage(const QString& done, int replaced) const;
   void PutRecognised(const QString& text, const TRecognised& where);
@@ -309,10 +317,12 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   bool FPointerInside = false;  // in one of the program's windows
   QPointer<QWidget> FFocusBeforeRun;
   bool FHintCheckQueued = false;
+  bool FPuttingText = false;  // the program itself is changing the editor's text
   bool FRunning = false;
   bool FCloseRequested = false;
   bool FStartup = false;
   bool FShown = false;
+  bool FAwaitingPlace = false;  // shown at start-up, not yet placed on the screen
   QStringList FArguments;
   std::unique_ptr<kvrecog::Recogniser> FRecogniser;
   std::vector<kvrecog::Candidate> FSuggestions;

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -33,6 +34,7 @@ void TDecForm::SetEditorBytes(const std::string& bytes) { ::SetEditorBytes(*Edit
 TWideText TDecForm::EditorWide() const { return WideFromQString(Editor->document()->toRawText()); }
 
 void TDecForm::SetEditorWide(const TWideText& text) {
+  const QScopedValueRollback putting(FPuttingText, true);
   Editor->setPlainText(NormalizeLineBreaks(WideToQString(text)));
 }
 
@@ -47,6 +49,7 @@ void TDecForm::SetSelection(int anchor, int position) {
 void TDecForm::ReplaceEditorText(const QString& text, int anchor, int position) {
   const int hscroll = Editor->horizontalScrollBar()->value();
   const int vscroll = Editor->verticalScrollBar()->value();
+  const QScopedValueRollback putting(FPuttingText, true);
   QTextCursor cursor(Editor->document());
   cursor.beginEditBlock();
   cursor.select(QTextCursor::Document);
@@ -63,7 +66,10 @@ void TDecForm::ImportWide(TWideText text) {
   CloseSuggestions();
   if (Panel2->Autodetect()) {
     const std::string incoming = IncomingBytes(text);
-    RecogniseImport(std::move(text), incoming);
+    // The clipboard holds an 8-bit code page's bytes as Windows-1251 text;
+    // a text that holds characters Windows-1251 lacks came as characters.
+    const TImportForm form = UnwritableCount(text) > 0 ? TImportForm::Characters : TImportForm::Bytes;
+    RecogniseImport(std::move(text), incoming, form);
     return;
   }
   // Text that came as characters: the clipboard holds the outside bytes of
@@ -78,7 +84,15 @@ void TDecForm::ImportBytes(std::string text) {
   CloseSuggestions();
   if (Panel2->Autodetect()) {
     const std::string incoming = text;
-    RecogniseImport(TWideText{std::move(text), {}}, incoming);
+    // A file in UTF-8 holds characters, not the bytes of an 8-bit code page:
+    // it is read as the text it is, as Paste takes the clipboard's text.
+    // Russian in an 8-bit code page is strict UTF-8 only by chance, a word
+    // or two long.
+    if (IsStrictUtf8(text)) {
+      RecogniseImport(WideFromUtf8(text), incoming, TImportForm::Characters);
+    } else {
+      RecogniseImport(TWideText{std::move(text), {}}, incoming, TImportForm::Bytes);
+    }
     return;
   }
   Editor->setFocus();
@@ -86,7 +100,7 @@ void TDecForm::ImportBytes(std::string text) {
   SetSelection(0, 0);
 }
 
-void TDecForm::RecogniseImport(TWideText text, const std::string& incoming) {
+void TDecForm::RecogniseImport(TWideText text, const std::string& incoming, TImportForm form) {
   Editor->setFocus();
   SetSelection(0, 0);
   // The user sees the incoming text while it is recognised; a very large
@@ -96,7 +110,18 @@ void TDecForm::RecogniseImport(TWideText text, const std::string& incoming) {
   if (text.Bytes.size() <= kPreviewLimit) SetEditorWide(text);
   const TRecognised whole{.Import = true};
   if (Panel2->ApplyBest() && ApplyBestReading(incoming, text, whole)) return;
+  std::string asItCame;
+  if (form == TImportForm::Characters) asItCame = text.Bytes;
   if (!RunDetection(text.Bytes)) return;
+  if (form == TImportForm::Characters && !EncFun::LastRun.Accepted && text.Bytes != asItCame) {
+    // The run found no chain that passes its checks and offers its best
+    // one anyway: on a text that reads already (short lines, capitals,
+    // symbols), that is a garbled one. The text stays as it came; the
+    // recogniser may still suggest a reading below.
+    text.Bytes = std::move(asItCame);
+    ShowStatus(Win1251ToQString(std::string(EncFun::kMsgConversion) + EncFun::kMsgNone));
+    StatBar->SetPanelText(1, Win1251ToQString(EncFun::LastRun.TimeText));
+  }
   SetEditorWide(text);
   SelectImportPage();
   SetSelection(0, 0);
@@ -285,6 +310,7 @@ void TDecForm::Decode1Click() {
   if (!RunDetection(text.Bytes)) return;
   if (selection) {
     // Conversion keeps the length, so the same span is selected again.
+    const QScopedValueRollback putting(FPuttingText, true);
     cursor.insertText(WideToQString(text));
     SetSelection(anchor, position);
   } else {

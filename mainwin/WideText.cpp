@@ -124,6 +124,15 @@ TWideText WideFromUtf8(std::string_view bytes, int* invalid) {
   return out;
 }
 
+bool IsStrictUtf8(std::string_view bytes) {
+  char32_t ch = 0;
+  for (std::size_t at = 0, length = 0; at < bytes.size(); at += length) {
+    length = DecodeOne(bytes, at, ch);
+    if (length == 0) return false;
+  }
+  return true;
+}
+
 std::string WideToUtf8(const TWideText& text) {
   std::string out;
   out.reserve(text.Bytes.size() * 2);

@@ -54,6 +54,9 @@ void RecodeWide(TWideText& text, EncFun::TEncCode from, EncFun::TEncCode to);
 TWideText WideFromUtf8(std::string_view bytes, int* invalid = nullptr);
 // The text as UTF-8, raw-byte characters as their bytes.
 std::string WideToUtf8(const TWideText& text);
+// Whether every byte belongs to strict UTF-8, as WideFromUtf8 reads it
+// (plain ASCII is UTF-8 too). Stops at the first byte that is not.
+bool IsStrictUtf8(std::string_view bytes);
 
 // The extra characters that writing the text in an 8-bit code page puts '?'
 // for; a byte-order mark at the very start is dropped instead, not counted.

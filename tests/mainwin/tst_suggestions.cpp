@@ -88,6 +88,37 @@ class TestSuggestions : public TWindowTestBase {
     QCOMPARE(Text(), detected);
   }
 
+  // The status bar names the conversion that made the editor's text; once
+  // the user changes that text (undo above all), it names none.
+  void statusForgetsAConversionOnceTheTextIsChanged_data() {
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("suggestion, undo") << QStringLiteral("suggestion") << QStringLiteral("undo");
+    QTest::newRow("suggestion, typing") << QStringLiteral("suggestion") << QStringLiteral("typing");
+    QTest::newRow("Decode, undo") << QStringLiteral("decode") << QStringLiteral("undo");
+  }
+  void statusForgetsAConversionOnceTheTextIsChanged() {
+    QFETCH(QString, made);
+    QFETCH(QString, then);
+    if (made == QLatin1String("suggestion")) {
+      Paste(kMojibake);
+      QTest::mouseClick(Bar().ApplyBtn, Qt::LeftButton);
+    } else {
+      Form().Editor->setPlainText(Win(Koi(kLetter)));
+      Form().Decode1Click();
+    }
+    QCOMPARE(Text(), made == QLatin1String("suggestion") ? kRussian : kLetter);
+    QVERIFY2(Status(3).startsWith(QStringLiteral("Преобразование: ")) && !Status(1).isEmpty(), qPrintable(Status(3)));
+    if (then == QLatin1String("typing")) {
+      QTest::keyClick(Form().Editor, Qt::Key_X);
+    } else {
+      QTest::keyClick(Form().Editor, Qt::Key_Z, Qt::ControlModifier);
+      QVERIFY(Text() != kRussian && Text() != kLetter);
+    }
+    for (int panel = 1; panel < TStatBar::kPanelCount; ++panel)
+      QVERIFY2(Status(panel).isEmpty(), qPrintable(Status(panel)));
+  }
+
   void tableDrawnInDosKeepsItsFrames() {
     // Frames that Windows-1251 lacks come into the editor as characters.
     const QString table = QStringLiteral(

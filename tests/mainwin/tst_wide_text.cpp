@@ -1,8 +1,12 @@
 // UTF-8 as the window's sixth code page, and characters that Windows-1251
 // lacks: every view, drag, paste, copy, load and save passes them through or
 // says how many it replaced.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -192,6 +196,73 @@ class TestWideText : public TWindowTestBase {
     Form().Save1Click();
     QCOMPARE(FDialogs->UnwritableAsked, 0);
     QCOMPARE(ReadAll(File("out.txt")), bytes);
+  }
+
+  // With the default options, a UTF-8 file loads (by Load or by a drop) as
+  // the text it holds: the detection run, which offers its best chain for
+  // 8-bit text even when none passes its checks, changes such a text only
+  // with a chain that passes them. UTF goes down for characters that
+  // Windows-1251 lacks; with WIN dropped onto UTF, Save gives the file back.
+  void utf8FileLoadsAsItsText_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("utf");
+    QTest::addColumn<QByteArray>("saved");  // in UTF-8
+    const auto readable = [](const char* name, const QByteArray& file, const QString& text, bool utf) {
+      QTest::newRow(name) << file << text << utf << file;
+    };
+    readable("letter", kLetter.toUtf8(), kLetter, false);
+    // The run alone would turn these into "Ноуаеп, куо!", "отп, тмя, тяя"...
+    readable("short line", QStringLiteral("Привет, мир!\n").toUtf8(), QStringLiteral("Привет, мир!\n"), false);
+    readable("abbreviations", QStringLiteral("ПФР, ФНС, ФСС").toUtf8(), QStringLiteral("ПФР, ФНС, ФСС"), false);
+    readable("capitals", kCapitals.toUtf8(), kCapitals, false);
+    readable("Ukrainian", kUkrainian.toUtf8(), kUkrainian, false);
+    readable("byte-order mark", "\xEF\xBB\xBF" + QStringLiteral("Текст с меткой\n").toUtf8(),
+             QStringLiteral("\uFEFFТекст с меткой\n"), false);
+    readable("symbols", kSymbols.toUtf8(), kSymbols, true);
+    readable("emoji, two lines", kEmoji.toUtf8(), kEmoji, true);
+    readable("symbols, CR LF", QStringLiteral("Цена 5 € — «скидка» №1, café ✓ 😀\r\nВторая строка\r\n").toUtf8(),
+             QStringLiteral("Цена 5 € — «скидка» №1, café ✓ 😀\nВторая строка\n"), true);
+    // KOI8-R read as Windows-1251 and saved so: a chain that passes the checks.
+    QTest::newRow("KOI8-R read as Windows-1251") << Win(Koi(kLetter)).toUtf8() << kLetter << false << kLetter.toUtf8();
+  }
+  void utf8FileLoadsAsItsText() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(bool, utf);
+    QFETCH(QByteArray, saved);
+    WriteAll(File("in.txt"), file);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(File("in.txt"))});
+    for (const bool drop : {false, true}) {
+      const char* how = drop ? "drop" : "Load";
+      Form().Editor->clear();
+      Form().WinBtn->Select();
+      if (drop) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form().Editor->viewport(), &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form().Editor->viewport(), &event);
+      } else {
+        FDialogs->OpenName = File("in.txt");
+        Form().Load1Click();
+      }
+      QVERIFY2(Text() == text, qPrintable(QString::fromLatin1(how) + QStringLiteral(": ") + Text()));
+      QVERIFY2(Form().UtfBtn->Down() == utf && Form().WinBtn->Down() == !utf, how);
+      if (saved == file) QCOMPARE(Status(3), QStringLiteral("Преобразование: нет "));
+      if (!utf) Form().EncBtnDragDrop(Form().UtfBtn, Form().WinBtn, {});
+      QFile::remove(File("out.txt"));
+      FDialogs->SaveName = File("out.txt");
+      Form().Save1Click();
+      QVERIFY2(ReadAll(File("out.txt")) == saved, how);
+    }
+    // The same text pasted, when it holds characters Windows-1251 lacks.
+    if (utf) {
+      FDialogs->Clipboard = text;
+      Form().Paste1Click();
+      QCOMPARE(Text(), text);
+      QVERIFY(Form().UtfBtn->Down());
+    }
   }
 
   void utf8FileReadInUtf() {

@@ -1,11 +1,17 @@
 // The main window's details that only show on a real desktop: the stored
-// place of the window, the editor's font where its face is missing, the
-// flat buttons at rest, and error texts in Russian.
+// place of the window, where a message box at start-up opens, the editor's
+// font where its face is missing, the flat buttons at rest, and error texts
+// in Russian.
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include "CrazyBtn.h"
@@ -83,6 +89,55 @@ class TestWindowDetails : public QObject {
       QCOMPARE(stored.value(QStringLiteral("Kvadrelot/Left")).toString(), QStringLiteral("100"));
       QCOMPARE(stored.value(QStringLiteral("Kvadrelot/Top")).toString(), QStringLiteral("120"));
     }
+    qunsetenv("KVADRELOT_SETTINGS");
+  }
+
+  // A message box at start-up (about the file named on the command line, or
+  // the stored settings) opens over the window, once the window manager or
+  // the stored place has put the window where it stays.
+  void startupMessageOpensOverTheWindow_data() {
+    QTest::addColumn<QString>("key");  // stored
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("file");  // named on the command line
+    QTest::newRow("missing file, stored place") << "Left" << "700" << "missing.txt";
+    QTest::newRow("unreadable font, the window manager's place") << "Font" << "Arial" << "";
+  }
+  void startupMessageOpensOverTheWindow() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, file);
+    const QString ini = FDir.filePath(QStringLiteral("message.ini"));
+    QFile::remove(ini);
+    {
+      QSettings store(ini, QSettings::IniFormat);
+      store.setValue(QStringLiteral("Kvadrelot/") + key, value);
+      if (key == QLatin1String("Left")) {
+        store.setValue(QStringLiteral("Kvadrelot/Top"), QStringLiteral("500"));
+        store.setValue(QStringLiteral("Kvadrelot/Width"), QStringLiteral("500"));
+        store.setValue(QStringLiteral("Kvadrelot/Height"), QStringLiteral("250"));
+      }
+    }
+    qputenv("KVADRELOT_SETTINGS", ini.toLocal8Bit());
+    TDecForm form;  // with Qt's own message boxes
+    QStringList arguments{QStringLiteral("kvadrelot")};
+    if (!file.isEmpty()) arguments << FDir.filePath(file);
+    form.EnableStartup(arguments);
+    QRect box;
+    QTimer look;
+    connect(&look, &QTimer::timeout, &form, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->windowHandle()->isExposed()) return;
+      box = dialog->frameGeometry();
+      dialog->reject();
+    });
+    look.start(50);
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(box.isValid(), 10000);
+    const QPoint off = box.center() - form.geometry().center();
+    QVERIFY2(off.manhattanLength() < 60, qPrintable(QStringLiteral("box at %1, %2; window at %3, %4")
+                                                        .arg(box.x()).arg(box.y())
+                                                        .arg(form.x()).arg(form.y())));
+    form.close();
     qunsetenv("KVADRELOT_SETTINGS");
   }
 

@@ -16,7 +16,7 @@ set_tests_properties(mainwin.window_details PROPERTIES ENVIRONMENT "QT_QPA_PLATF
 # The same under a real window manager, where a window's frame arrives late.
 add_test(NAME mainwin.window_details_wm
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-under-wm.sh $<TARGET_FILE:tst_window_details>
-                 storedBoundsGiveBackTheSameWindow)
+                 storedBoundsGiveBackTheSameWindow startupMessageOpensOverTheWindow)
 # One display at a time: two runs of `xvfb-run -a` at once can pick the same
 # display number, and then one window manager frames the other's windows.
 set_tests_properties(mainwin.window_details_wm PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK virtual_x_display)
