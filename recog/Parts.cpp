@@ -53,25 +53,37 @@ double AverageOf(std::string_view text, int& letters, std::vector<std::uint8_t>&
 
 enum class LineKind { Short, Readable, Garbled };
 
+// Below this share of known letters the best reading of a whole text is
+// doubtful enough to read its lines one by one.
+constexpr double kDoubtfulDictionary = 0.8;
+// What reading them so must gain in that share.
+constexpr double kLineByLineGain = 0.2;
+
 }  // namespace
 
 void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   if (result.utf8Input || bytes.size() > kMaxPartsText || result.candidates.empty()) return;
   if (std::count(bytes.begin(), bytes.end(), '\n') == 0) return;
   if (result.verdict == Verdict::Apply) {
-    PartsBy(bytes, result.candidates.front().chain, true, result);
+    if (PartsBy(bytes, result.candidates.front().chain, PartsMode::Trusted, result)) return;
+  } else if (PartsBy(bytes, {}, PartsMode::Trusted, result)) {
     return;
+  } else {
+    // Nothing reads the whole text, nor do its lines as they stand (KOI8-R
+    // quoting DOS 866): the best reading tells the lines of one code page
+    // from the other's.
+    const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
+                                   [](const Candidate& c) { return !c.chain.empty() && TablesOnly(c.chain); });
+    if (best != result.candidates.end() && PartsBy(bytes, Chain(best->chain), PartsMode::Untrusted, result)) return;
   }
-  // Nothing reads the whole text. Lines that read as they stand keep it;
-  // where none do (KOI8-R quoting DOS 866), the best reading tells the
-  // lines of one code page from the other's.
-  if (PartsBy(bytes, {}, true, result)) return;
-  const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
-                                 [](const Candidate& c) { return !c.chain.empty() && TablesOnly(c.chain); });
-  if (best != result.candidates.end()) PartsBy(bytes, Chain(best->chain), false, result);
+  // Two code pages that the best reading reads both half well (DOS 866's
+  // capitals are Mac Cyrillic's): where its words are doubtful, each line
+  // is read alone.
+  if (result.candidates.front().dictionary < kDoubtfulDictionary) PartsBy(bytes, {}, PartsMode::EachLine, result);
 }
 
-bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool trusted, Result& result) {
+bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result) {
+  const bool trusted = mode == PartsMode::Trusted;
   if (!TablesOnly(whole)) return false;  // byte for byte, so that its lines are the text's lines
   std::string read;
   if (!ApplyChain(bytes, whole, read) || read.size() != bytes.size()) return false;
@@ -102,7 +114,21 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool truste
     kinds.push_back(kind);
     i = end;
   }
-  if (!anyReadable || !anyGarbled) return false;
+  if (mode == PartsMode::EachLine) {
+    // Every line with enough to tell is a run of its own.
+    std::size_t told = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const bool enough = std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(lines[k].start),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(lines[k].end), [](char ch) {
+                                          return static_cast<std::uint8_t>(ch) >= 0x80;
+                                        }) >= kLineLetters;
+      kinds[k] = enough ? LineKind::Readable : LineKind::Short;
+      told += enough ? 1 : 0;
+    }
+    if (told < 2) return false;
+  } else if (!anyReadable || !anyGarbled) {
+    return false;
+  }
 
   // Runs of lines of one kind, with the short lines between them, each read
   // alone: a run of garbled lines by the chain that reads it as Russian, or
@@ -117,7 +143,9 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool truste
       continue;
     }
     std::size_t b = a;  // the run's last line of its kind
-    for (std::size_t k = a + 1; k < lines.size() && (kinds[k] == kinds[a] || kinds[k] == LineKind::Short); ++k) {
+    for (std::size_t k = a + 1; mode != PartsMode::EachLine && k < lines.size() &&
+                                (kinds[k] == kinds[a] || kinds[k] == LineKind::Short);
+         ++k) {
       if (kinds[k] == kinds[a]) b = k;
     }
     runs.emplace_back(a, b);
@@ -213,6 +241,13 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, bool truste
   parts.letterScore = average * static_cast<double>(symbols.size() - 2) -
                       settings_.conversionPenalty * static_cast<double>(conversions);
   CheckWords(parts);
+  // Read line by line, the words must show it: lines in one code page read
+  // alone can only come out worse than read together.
+  if (mode == PartsMode::EachLine &&
+      (parts.dictionary < result.candidates.front().dictionary + kLineByLineGain ||
+       parts.dictionary < settings_.minDictionary)) {
+    return false;
+  }
   result.candidates.insert(result.candidates.begin(), std::move(parts));
   if (result.candidates.size() > kMaxCandidates) result.candidates.pop_back();
   result.verdict = Verdict::Apply;

@@ -212,10 +212,12 @@ class Recogniser {
   // lines read as Russian by another chain, or as they stand, puts a reading
   // part by part first (Parts.cpp).
   void ReadInParts(std::string_view bytes, Result& result);
-  // ReadInParts with the lines told apart by how `whole` reads them; lines
-  // that read well by it keep it when `trusted`, else they are read alone
-  // too. Whether it put a reading part by part first.
-  bool PartsBy(std::string_view bytes, const Chain& whole, bool trusted, Result& result);
+  // How ReadInParts tells the parts: by how `whole` reads each line, which
+  // reads a line that finds no better reading (Trusted) or is the best of
+  // unsure readings (Untrusted); or each line by its own reading.
+  enum class PartsMode { Trusted, Untrusted, EachLine };
+  // Whether it put a reading part by part first.
+  bool PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result);
   bool inPart_ = false;  // recognising a part of a text: no parts within it
   void ScoreBase(std::size_t baseIndex);
   // Whether a base undoes a layer of UTF-8 read as a code page that was
