@@ -231,17 +231,45 @@ int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
   const bool terminal = StderrIsTerminal();
   InstallInterruptHandler();
   TCliHost host(options.Detection, terminal, options.TimeLimit);
+  // UTF-8 holds characters, not the bytes of an 8-bit code page: the search
+  // reads its text in Windows-1251, the characters that lacks kept aside,
+  // and changes it only by a chain that passes its checks, as the window
+  // does (the best of those it rejected garbles a text that reads already).
+  const bool utf8 = kvrecog::IsUtf8WithNonAscii(text);
+  std::vector<kvrecog::KeptChar> kept;
+  const std::string asItCame = utf8 ? text : std::string();
+  if (utf8) {
+    std::vector<char32_t> chars;
+    kvrecog::DecodeUtf8(asItCame, chars);
+    text.clear();
+    kvrecog::EncodeCodePageKeeping(chars, 'A', text, kept);
+  }
   const TDetectOutcome outcome = RunDetection(text, host);
-  fileResult = outcome.Report.Accepted ? TFileResult::Converted : TFileResult::AlreadyReadable;
   // On a terminal, say what was found; scripts that want it ask detect.
   if (terminal) Messages() << DetectText(options.Inputs.front(), outcome) << std::flush;
   const bool interrupted = ReportStopped(options.Inputs.front(), outcome);
-  // The result is Windows-1251 text, held whole already.
   TInputStream none;
   TOutputStream output;
   if (!output.Open(options.Output, HoldOutput(options.DecodeTo, options.Lossy), error)) return Fail(error);
-  kvrecog::ChainStream stream({}, TargetOf(options.DecodeTo), options.Lossy, EncFun::kWin);
+  fileResult = outcome.Report.Result.Chain.empty() ? TFileResult::AlreadyReadable : TFileResult::Converted;
+  if (utf8 && !outcome.Report.Accepted) {
+    text = asItCame;
+    fileResult = TFileResult::AlreadyReadable;
+  } else if (utf8) {
+    text = kvrecog::Win1251ToText(text, kept);
+  }
+  // The result is Windows-1251 text, or UTF-8, held whole already.
+  kvrecog::ChainStream stream(utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{},
+                              TargetOf(options.DecodeTo), options.Lossy, EncFun::kWin);
   const int status = ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo, options.Inputs.front());
+  if (status == 0 && !outcome.Report.Accepted && !interrupted && fileResult == TFileResult::Converted) {
+    // The search applies its best chain even when that fails its own
+    // checks, as the window does; the user hears that it is such a guess.
+    std::string chain = AsciiArrows(EncFun::ChainText(outcome.Report.Result.Chain));
+    while (!chain.empty() && chain.back() == ' ') chain.pop_back();
+    Messages() << "kvadrelot-cli: " << (options.Inputs.front() == "-" ? "" : options.Inputs.front() + ": ") << chain
+               << " applied, though it is below the classic search's acceptance checks\n";
+  }
   return status == 0 && interrupted ? kExitStopped : status;
 }
 

@@ -95,6 +95,22 @@ TEST(CliRecog, DecodeBestUndoesWhatClassicCannot) {
   EXPECT_EQ(RunCli({"decode", "--method", "classic"}, InCode(kText, 'C')).Out, kText);
 }
 
+// The classic search applies its best chain even below its own checks, as
+// the window does: decode says so. UTF-8 it reads as its text, and changes
+// it only by a chain that passes them.
+TEST(CliRecog, ClassicSaysWhenItAppliesAChainBelowItsChecksAndKeepsUtf8) {
+  const auto guess = RunCli({"decode", "--method", "classic"}, InCode("Привет, мир!\n", 'A'));
+  EXPECT_EQ(guess.Status, 0);
+  EXPECT_NE(guess.Err.find(" applied, though it is below the classic search's acceptance checks"), std::string::npos)
+      << guess.Err;
+  for (const std::string text : {"Уважаемый Иван Петрович!\n", "Café «Au lait» ≈ 25 °C ✓ 😊 Привет\n"}) {
+    const auto run = RunCli({"decode", "--method", "classic"}, text);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, text);
+    EXPECT_EQ(run.Err, "") << "nothing applied, nothing to say";
+  }
+}
+
 TEST(CliRecog, DecodeWithoutConfidentConversionWritesTheInputAndExitsWithOne) {
   const std::string inputs[] = {
       "M\xFCller und die Stra\xDF" "e",  // cp1252
