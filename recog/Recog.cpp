@@ -37,6 +37,9 @@ constexpr double kDictionaryLead = 10.0;
 // What a reading of a few capitals into known but uncommon words must lead
 // the text as it stands by, besides the margin (see FewCapitalsOnly).
 constexpr double kAbbreviationLead = 20.0;
+// Words a conversion may leave holding characters no Cyrillic code page
+// holds (accents written apart, "за́мок") before it counts as half a reading.
+constexpr int kHalfReadWords = 3;
 // What a conversion must lead the text as it stands by, per Cyrillic letter,
 // to tell garbage that looks Bulgarian from Bulgarian (which trails the best
 // reading of it by 2 a letter at most in the translation catalogues and the
@@ -1567,6 +1570,15 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     result.verdict = Verdict::Apply;
   }
 
+  // A conversion that leaves characters no code page of these holds inside
+  // its words ("У¢ажа¥мëй" read as "У?ажа?м?й": DOS 866 read as Windows-1252
+  // by a reader that dropped what it lacked, which no reading undoes) is
+  // half a reading, however the rest of it reads.
+  if (result.verdict == Verdict::Apply && best.s != standing &&
+      KeptInsideWords(best.c.output, bases_[best.s->base].kept) >= kHalfReadWords) {
+    leaveAlone(Verdict::NoConfidentConversion,
+               "the best reading leaves characters that no Cyrillic code page holds inside its words");
+  }
   // Valid UTF-8 that is Cyrillic read as Western European, but for the
   // letters that reading lost, is no readable text, though nothing restores it.
   if (result.verdict == Verdict::AlreadyReadable && strictUtf8 && LostInWesternReading(decoded_[0])) {

@@ -461,6 +461,19 @@ bool AbbreviationsOnly(std::string_view text) {
   return any;
 }
 
+int KeptInsideWords(std::string_view text, const std::vector<KeptChar>& kept) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  int inside = 0;
+  for (std::size_t k = 0; k < kept.size();) {
+    const std::size_t first = kept[k].at;
+    std::size_t last = first;
+    while (k + 1 < kept.size() && kept[k + 1].at == last + 1) last = kept[++k].at;
+    ++k;
+    if (first > 0 && last + 1 < text.size() && IsRussianLetter(p[first - 1]) && IsRussianLetter(p[last + 1])) ++inside;
+  }
+  return inside;
+}
+
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

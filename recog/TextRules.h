@@ -184,6 +184,10 @@ bool FewCapitalsOnly(std::string_view text);
 inline constexpr std::size_t kAbbreviationWordLetters = 5;
 bool AbbreviationsOnly(std::string_view text);
 
+// How many runs of characters set aside beside a Windows-1251 text (`kept`,
+// '?' in their place) stand between two Russian letters, inside a word.
+int KeptInsideWords(std::string_view text, const std::vector<KeptChar>& kept);
+
 // Whether two readings are the same text but for letter case.
 bool SameFolded(std::string_view a, std::string_view b);
 

@@ -157,6 +157,9 @@ const KeepCase kKeep[] = {
     // A message whose placeholder was lost: a quote alone is no Mac Cyrillic "У".
     {"Bulgarian with a quote alone", "9320ebe8eff1e2e0", Verdict::AlreadyReadable},
     {"UTF-16BE", "041f04400438043204350442002c0020043c043804400021000d000a", Verdict::NoConfidentConversion},
+    // DOS 866 read as Windows-1252 by a reader that wrote "\uFFFD" for what
+    // it lacked (П, Р, Н...): the best reading was "У?ажа?м?й ??ан", applied.
+    {"DOS 866 read strictly as Windows-1252", "e2809cc2a2c2a0c2a6c2a0c2a5c2acc3abc2a920cb86c2a2c2a0c2ad20efbfbdc2a5c3a2c3a0c2aec2a2c2a8c3a72120e28098c2aec2aec2a1c3a9c2a0c2a5c2ac20c2a2c2a0c2ac2c20c3a7c3a2c2ae20c2a7c2a0c3a1c2a5c2a4c2a0c2adc2a8c2a520c2afc2a5c3a0c2a5c2adc2aec3a1c2a8c3a2c3a1c3af2e", Verdict::NoConfidentConversion},
 };
 
 class Keep : public ::testing::TestWithParam<KeepCase> {};
