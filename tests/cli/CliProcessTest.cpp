@@ -249,13 +249,17 @@ TEST(CliDetect, SamplesComeBackWithTheirChains) {
   }
 }
 
-// The samples read as Latin text come back whole: a letter read as
-// Windows-1252 and saved as UTF-8, as a browser shows it, and the listing of
-// an archive made on Windows, as unzip shows it.
-TEST(CliDecode, SamplesReadAsLatinTextComeBack) {
+// The samples of damage beyond one code page come back whole: a letter read
+// as Windows-1252 and saved as UTF-8, as a browser shows it, the listing of
+// an archive made on Windows, as unzip shows it, and a reply whose quote is
+// in another code page.
+TEST(CliDecode, SamplesOfDamageBeyondOneCodePageComeBack) {
   const std::pair<const char*, const char*> samples[] = {
       {"utf8-read-as-windows-1252-email.txt", "\nС уважением, Павел\n"},
       {"unzip-names-dos866-as-cp437.txt", "   Отчёт за третий квартал.docx\n"},
+      // Not Latin text: a reply in Windows-1251 quoting a letter in KOI8-R.
+      {"windows-1251-reply-quoting-a-koi8r-letter.txt",
+       "Ольга\n\n-------- Пересылаемое сообщение --------\nУважаемые коллеги!\n"},
   };
   for (const auto& [file, line] : samples) {
     const TCliRun run = RunCli({"decode", std::string(KV_SAMPLES_DIR) + "/" + file});
