@@ -247,6 +247,17 @@ class TestSuggestions : public TWindowTestBase {
     QTest::newRow("Western mojibake that lost letters")
         << QStringLiteral("Ð¡Ð¿Ð°Ñ\uFFFDÐ¸Ð±Ð¾ Ð·Ð° Ð¿Ð¾Ð¼Ð¾Ñ‰ÑŒ") << QStringLiteral("Спасибо за помощь")
         << QStringLiteral("Преобразование: utf-8—>lat  utf-8—>win; угадано утраченных букв: 1");
+    // A reply that quotes a letter in KOI8-R, which the clipboard holds as
+    // Windows-1251: each part by its own reading.
+    const QString own = QStringLiteral("Эта строка написана правильно в кодировке Windows, её трогать нельзя.\n");
+    const QString quoted = QStringLiteral(
+        "А эта строка пришла из почты в старой кодировке и выглядит как мусор.\n"
+        "Четвёртая строка тоже в старой кодировке, её нужно исправить.");
+    std::string koi = QStringToWin1251(quoted);
+    EncFun::RecodeStr(koi, EncFun::kWin, EncFun::kKoi);
+    QTest::newRow("lines in two code pages")
+        << own + Win1251ToQString(koi) << own + quoted
+        << QStringLiteral("Преобразование: по частям, строки 1 как есть; 2–3 koi—>win");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
   }
   void applyBestAtOnce() {
