@@ -15,17 +15,8 @@ constexpr std::uint32_t kRowHashStart = 2166136261u;
 // of `count` permutations. A row holds the symbol of one byte of the text
 // under every permutation; its weight is how often the byte occurs. Each
 // permutation adds the rows in their order, so the sums are the same
-// however the rows are grouped and on every processor.
+// however the rows are grouped.
 void AddSymbolRows(const std::uint8_t* const* rows, const float* weights, std::size_t rowCount,
                    const float* logUnigram, std::uint32_t* hashes, float* unigram, std::size_t count);
-
-// The ways of adding them: one permutation at a time, or eight by AVX2.
-enum class RowSumsLevel { Plain, Avx2 };
-
-// AddSymbolRows in the given way; false (and nothing added) where the
-// processor lacks it.
-bool AddSymbolRowsAt(RowSumsLevel level, const std::uint8_t* const* rows, const float* weights,
-                     std::size_t rowCount, const float* logUnigram, std::uint32_t* hashes, float* unigram,
-                     std::size_t count);
 
 }  // namespace kvrecog

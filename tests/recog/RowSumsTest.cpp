@@ -1,5 +1,5 @@
-// The first sums the recogniser makes for every permutation: AVX2 and the
-// plain loop agree bit for bit, and both are the sums written out directly.
+// The first sums the recogniser makes for every permutation, eight rows at
+// a time and one at a time: the sums written out directly.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,20 +11,18 @@
 
 namespace {
 
-using kvrecog::RowSumsLevel;
-
 struct Sums {
   std::vector<std::uint32_t> hashes;
   std::vector<float> unigram;
   bool operator==(const Sums&) const = default;
 };
 
-TEST(RowSums, EveryWayGivesTheSumsWrittenOut) {
+TEST(RowSums, AreTheSumsWrittenOut) {
   const kvrecog::PermutationSet& set = kvrecog::Permutations();
   const float* logUnigram = kvrecog::Model().Unigrams();
   std::mt19937 rng(5);
-  // Permutation counts off the vector width, and all of them; row counts
-  // below, at and past a group of eight.
+  // A few permutations and all of them; row counts below, at and past a
+  // group of eight.
   for (const std::size_t count : std::vector<std::size_t>{0, 1, 7, 8, 13, 64, set.perms.size()}) {
     for (const std::size_t rowCount : std::vector<std::size_t>{0, 1, 7, 8, 9, 17, 128}) {
       std::vector<const std::uint8_t*> rows(rowCount);
@@ -41,15 +39,10 @@ TEST(RowSums, EveryWayGivesTheSumsWrittenOut) {
           expected.unigram[p] += weights[r] * logUnigram[symbol];
         }
       }
-      for (const RowSumsLevel level : {RowSumsLevel::Plain, RowSumsLevel::Avx2}) {
-        Sums got{std::vector<std::uint32_t>(count, kvrecog::kRowHashStart), std::vector<float>(count, 0.0f)};
-        if (!kvrecog::AddSymbolRowsAt(level, rows.data(), weights.data(), rowCount, logUnigram, got.hashes.data(),
-                                      got.unigram.data(), count)) {
-          continue;  // no AVX2 here
-        }
-        EXPECT_TRUE(got == expected) << "level " << static_cast<int>(level) << ", " << count << " permutations, "
-                                     << rowCount << " rows";
-      }
+      Sums got{std::vector<std::uint32_t>(count, kvrecog::kRowHashStart), std::vector<float>(count, 0.0f)};
+      kvrecog::AddSymbolRows(rows.data(), weights.data(), rowCount, logUnigram, got.hashes.data(), got.unigram.data(),
+                             count);
+      EXPECT_TRUE(got == expected) << count << " permutations, " << rowCount << " rows";
       // Rows added in two calls sum as in one.
       Sums split{std::vector<std::uint32_t>(count, kvrecog::kRowHashStart), std::vector<float>(count, 0.0f)};
       const std::size_t half = rowCount / 2;
