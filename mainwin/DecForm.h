@@ -211,6 +211,7 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // replaced. After Paste and Load (Import) the WIN button goes down.
   struct TRecognised {
     bool Import = false;
+    bool Utf8File = false;  // the import was a file in UTF-8
     bool Whole = true;
     int Start = 0;   // the span, in the editor's characters
     int Length = 0;
@@ -231,8 +232,9 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   void CloseSuggestions();
 
   // After Paste and Load with autodetect on: WIN goes down, or UTF when the
-  // text holds characters that Windows-1251 lacks, so that nothing is lost.
-  void SelectImportPage();
+  // text holds characters that Windows-1251 lacks, so that nothing is lost,
+  // or came from a file in UTF-8, so that Save writes it as it came.
+  void SelectImportPage(bool utf8File);
 
   // Commands.
   void Paste1Click();
@@ -298,7 +300,8 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   // take the detection run's best chain, as the run offers it; a text that
   // came as characters (a UTF-8 file) takes a chain only when it passes
   // the run's checks.
-  enum class TImportForm { Bytes, Characters };
+  // A file in UTF-8 is such characters too, and its text is UTF-8 outside.
+  enum class TImportForm { Bytes, Characters, Utf8File };
   void ImportWide(TWideText text);
   void RecogniseImport(TWideText text, const std::string& incoming, TImportForm form);
   // `done` followed by how many characters the outside code page lacked.

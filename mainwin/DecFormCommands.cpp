@@ -89,7 +89,7 @@ void TDecForm::ImportBytes(std::string text) {
     // Russian in an 8-bit code page is strict UTF-8 only by chance, a word
     // or two long.
     if (IsStrictUtf8(text)) {
-      RecogniseImport(WideFromUtf8(text), incoming, TImportForm::Characters);
+      RecogniseImport(WideFromUtf8(text), incoming, TImportForm::Utf8File);
     } else {
       RecogniseImport(TWideText{std::move(text), {}}, incoming, TImportForm::Bytes);
     }
@@ -108,12 +108,13 @@ void TDecForm::RecogniseImport(TWideText text, const std::string& incoming, TImp
   // takes the time then.
   constexpr std::size_t kPreviewLimit = 1 << 20;
   if (text.Bytes.size() <= kPreviewLimit) SetEditorWide(text);
-  const TRecognised whole{.Import = true};
+  const bool characters = form != TImportForm::Bytes;
+  const TRecognised whole{.Import = true, .Utf8File = form == TImportForm::Utf8File};
   if (Panel2->ApplyBest() && ApplyBestReading(incoming, text, whole)) return;
   std::string asItCame;
-  if (form == TImportForm::Characters) asItCame = text.Bytes;
+  if (characters) asItCame = text.Bytes;
   if (!RunDetection(text.Bytes)) return;
-  if (form == TImportForm::Characters && !EncFun::LastRun.Accepted && text.Bytes != asItCame) {
+  if (characters && !EncFun::LastRun.Accepted && text.Bytes != asItCame) {
     // The run found no chain that passes its checks and offers its best
     // one anyway: on a text that reads already (short lines, capitals,
     // symbols), that is a garbled one. The text stays as it came; the
@@ -123,7 +124,7 @@ void TDecForm::RecogniseImport(TWideText text, const std::string& incoming, TImp
     StatBar->SetPanelText(1, Win1251ToQString(EncFun::LastRun.TimeText));
   }
   SetEditorWide(text);
-  SelectImportPage();
+  SelectImportPage(whole.Utf8File);
   SetSelection(0, 0);
   OfferSuggestions(incoming, whole);
 }

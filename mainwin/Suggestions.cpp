@@ -133,7 +133,7 @@ void TDecForm::ApplySuggestion(int index) {
   CloseSuggestions();
   PutRecognised(ReadingText(chosen), where);
   ShowRecogStatus(&chosen, FSuggestMs);
-  if (where.Import) SelectImportPage();
+  if (where.Import) SelectImportPage(where.Utf8File);
   Editor->setFocus();
 }
 
@@ -159,11 +159,13 @@ bool TDecForm::ApplyBestReading(const std::string& incoming, const TWideText& te
     }
   }
   if (where.Import) {
-    SelectImportPage();
+    SelectImportPage(where.Utf8File);
     SetSelection(0, 0);
   }
   Editor->setFocus();
   return true;
 }
 
-void TDecForm::SelectImportPage() { (UnwritableCount(EditorWide()) > 0 ? UtfBtn : WinBtn)->Select(); }
+void TDecForm::SelectImportPage(bool utf8File) {
+  (utf8File || UnwritableCount(EditorWide()) > 0 ? UtfBtn : WinBtn)->Select();
+}

@@ -206,10 +206,10 @@ class TestWideText : public TWindowTestBase {
   void utf8FileLoadsAsItsText_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("utf");
+    QTest::addColumn<bool>("wide");         // it holds characters Windows-1251 lacks
     QTest::addColumn<QByteArray>("saved");  // in UTF-8
-    const auto readable = [](const char* name, const QByteArray& file, const QString& text, bool utf) {
-      QTest::newRow(name) << file << text << utf << file;
+    const auto readable = [](const char* name, const QByteArray& file, const QString& text, bool wide) {
+      QTest::newRow(name) << file << text << wide << file;
     };
     readable("letter", kLetter.toUtf8(), kLetter, false);
     // The run alone would turn these into "Ноуаеп, куо!", "отп, тмя, тяя"...
@@ -229,7 +229,7 @@ class TestWideText : public TWindowTestBase {
   void utf8FileLoadsAsItsText() {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
-    QFETCH(bool, utf);
+    QFETCH(bool, wide);
     QFETCH(QByteArray, saved);
     WriteAll(File("in.txt"), file);
     QMimeData dropped;
@@ -248,16 +248,17 @@ class TestWideText : public TWindowTestBase {
         Form().Load1Click();
       }
       QVERIFY2(Text() == text, qPrintable(QString::fromLatin1(how) + QStringLiteral(": ") + Text()));
-      QVERIFY2(Form().UtfBtn->Down() == utf && Form().WinBtn->Down() == !utf, how);
+      // The text is UTF-8 outside: Save writes it as it came.
+      QVERIFY2(Form().UtfBtn->Down() && !Form().WinBtn->Down(), how);
       if (saved == file) QCOMPARE(Status(3), QStringLiteral("Преобразование: нет "));
-      if (!utf) Form().EncBtnDragDrop(Form().UtfBtn, Form().WinBtn, {});
       QFile::remove(File("out.txt"));
       FDialogs->SaveName = File("out.txt");
       Form().Save1Click();
       QVERIFY2(ReadAll(File("out.txt")) == saved, how);
     }
-    // The same text pasted, when it holds characters Windows-1251 lacks.
-    if (utf) {
+    // The same text pasted: UTF only when it holds characters Windows-1251
+    // lacks, since the clipboard holds an 8-bit page's bytes as its text.
+    if (wide) {
       FDialogs->Clipboard = text;
       Form().Paste1Click();
       QCOMPARE(Text(), text);
