@@ -171,6 +171,27 @@ TReplacingInput::TReplacingInput(std::string path, std::string backup)
 
 TReplacingInput::~TReplacingInput() { tReplacing = outer_; }
 
+namespace {
+
+// Makes room for `needed` bytes in `s`. It grows by doubling, as the
+// string's own growth does, but from a start that doubles onto `most`
+// rather than past it: a text grown to the limit of what is held takes
+// about that limit in memory, not up to twice it (/dev/zero read whole).
+void RoomFor(std::string& s, std::size_t needed, std::size_t most) {
+  constexpr std::size_t kStart = std::size_t{1} << 20;
+  if (s.capacity() >= needed) return;
+  std::size_t room = s.capacity();
+  if (room < kStart) {
+    int shift = 0;
+    while ((most >> shift) >= 2 * kStart) ++shift;
+    room = ((most - 1) >> shift) + 1;  // doubled `shift` times, `most` or a little more
+  }
+  while (room < needed) room *= 2;
+  s.reserve(room);
+}
+
+}  // namespace
+
 std::size_t HoldLimit() {
   const std::size_t memory = Sys::PhysicalMemory();
   std::size_t limit = memory > 0 ? memory / 4 : std::size_t{1} << 30;
@@ -252,6 +273,7 @@ bool ReadInput(const std::string& name, std::string& data, std::string& error) {
     if (input.FileSize() > 0 && input.FileSize() <= limit) data.reserve(input.FileSize() + kBlock);
     bool end = false;
     while (!end) {
+      RoomFor(data, data.size() + kBlock, limit + kBlock);
       if (!input.Read(data, kBlock, end, error)) return false;
       if (data.size() > limit) {
         data = std::string();
@@ -355,6 +377,7 @@ bool TOutputStream::Write(std::string_view data, std::string& error) {
       Abort();
       return false;
     }
+    RoomFor(held_, held_.size() + data.size(), HoldLimit());
     held_.append(data);
     return true;
   }

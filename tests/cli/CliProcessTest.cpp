@@ -448,6 +448,9 @@ TEST(CliBigInput, EndlessInputGivesAClearError) {
     const TCliRun run = RunCliFrom(args, "/dev/zero", kSpace);
     ExpectOneErrorLine(run);
     EXPECT_NE(run.Err.find("too large to hold in memory"), std::string::npos) << run.Err;
+    // The limit is an eighth of the address space; the text read grew to
+    // it and no further (it doubled past it, to twice as much).
+    EXPECT_LT(run.PeakBytes, kSpace / 8 + kSpace / 16) << "peak resident memory";
   }
 #endif
 }

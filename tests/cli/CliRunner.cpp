@@ -95,8 +95,11 @@ TCliRun RunCliFrom(const std::vector<std::string>& args, const std::string& inpu
   ::close(out);
   ::close(err);
   int raw = 0;
-  ::waitpid(pid, &raw, 0);
-  return {DecodeStatus(raw), ReadFile(folder.File("out")), ReadFile(folder.File("err"))};
+  struct rusage usage {};
+  ::wait4(pid, &raw, 0, &usage);
+  TCliRun run{DecodeStatus(raw), ReadFile(folder.File("out")), ReadFile(folder.File("err"))};
+  run.PeakBytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+  return run;
 }
 
 TCliRun RunCliWith(const std::vector<std::string>& args, const TCliFaults& faults, const std::string& input) {

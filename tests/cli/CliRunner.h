@@ -12,6 +12,7 @@ struct TCliRun {
   int Status = -1;      // exit status, or 128 + signal when killed
   std::string Out;      // standard output
   std::string Err;      // standard error
+  std::size_t PeakBytes = 0;  // the child's peak resident memory (RunCliFrom only)
 };
 
 // Runs the tool with `args`, feeding `input` on standard input, and waits.
