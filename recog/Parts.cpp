@@ -241,13 +241,18 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   parts.letterScore = average * static_cast<double>(symbols.size() - 2) -
                       settings_.conversionPenalty * static_cast<double>(conversions);
   CheckWords(parts);
-  // Read line by line, the words must show it: lines in one code page read
-  // alone can only come out worse than read together.
-  if (mode == PartsMode::EachLine &&
-      (parts.dictionary < result.candidates.front().dictionary + kLineByLineGain ||
-       parts.dictionary < settings_.minDictionary)) {
+  // The words must show it: a reading part by part that knows fewer of
+  // them than the best reading of the whole is none; read line by line,
+  // where lines in one code page read alone can only come out worse than
+  // read together, it must know clearly more.
+  const double known = result.candidates.front().dictionary;
+  if (parts.dictionary < known ||
+      (mode == PartsMode::EachLine && (parts.dictionary < known + kLineByLineGain ||
+                                       parts.dictionary < settings_.minDictionary))) {
     return false;
   }
+  // A reading of the whole that reads alike is the same reading.
+  std::erase_if(result.candidates, [&](const Candidate& c) { return c.output == parts.output; });
   result.candidates.insert(result.candidates.begin(), std::move(parts));
   if (result.candidates.size() > kMaxCandidates) result.candidates.pop_back();
   result.verdict = Verdict::Apply;
