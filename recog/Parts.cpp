@@ -200,7 +200,12 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       }
     }
   }
-  if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == standing; })) return false;
+  // Nothing but the standing reading, or nothing but the text as it stands,
+  // is no reading part by part.
+  if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == standing; }) ||
+      std::all_of(chains.begin(), chains.end(), [](const Chain& c) { return c.empty(); })) {
+    return false;
+  }
 
   Candidate parts;
   std::size_t mostLetters = 0;
