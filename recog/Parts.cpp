@@ -23,8 +23,8 @@ constexpr int kLineLetters = 16;
 // is garbled: Russian reads at about -2.5, a text in a wrong code page at -5
 // and lower.
 constexpr double kGarbledAverage = -4.2;
-// Runs of garbled lines read alone at most: a text of more is no reply
-// quoting a letter, and each costs a recognition.
+// Runs of lines read alone at most: a text of more is no reply quoting a
+// letter, and each costs a recognition.
 constexpr std::size_t kMaxRuns = 16;
 
 bool TablesOnly(const Chain& chain) {
@@ -37,6 +37,7 @@ struct Line {
   std::size_t end = 0;  // past its line break
   int letters = 0;      // Russian letters of the whole text's reading
   double average = 0.0;
+  std::ptrdiff_t high = 0;  // bytes beyond ASCII
 };
 
 // The letter model's average per symbol of a Windows-1251 text, and its letters.
@@ -95,15 +96,15 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t br = bytes.find('\n', i);
     const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
-    Line line{i, end, 0, 0.0};
+    Line line{i, end, 0, 0.0, 0};
     line.average = AverageOf(std::string_view(read).substr(i, end - i), line.letters, symbols);
     // A garbled line reads many of its letters as signs: its bytes beyond
     // ASCII count, not the letters of its reading.
-    const auto high = std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(i),
-                                    bytes.begin() + static_cast<std::ptrdiff_t>(end),
-                                    [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
+    line.high = std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                              [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
     LineKind kind = LineKind::Short;
-    if (high >= kLineLetters && line.average < kGarbledAverage) {
+    if (line.high >= kLineLetters && line.average < kGarbledAverage) {
       kind = LineKind::Garbled;
     } else if (line.letters >= kLineLetters && line.average >= settings_.minLetterAverage) {
       kind = LineKind::Readable;
@@ -118,10 +119,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     // Every line with enough to tell is a run of its own.
     std::size_t told = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      const bool enough = std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(lines[k].start),
-                                        bytes.begin() + static_cast<std::ptrdiff_t>(lines[k].end), [](char ch) {
-                                          return static_cast<std::uint8_t>(ch) >= 0x80;
-                                        }) >= kLineLetters;
+      const bool enough = lines[k].high >= kLineLetters;
       kinds[k] = enough ? LineKind::Readable : LineKind::Short;
       told += enough ? 1 : 0;
     }
