@@ -54,6 +54,9 @@ double AverageOf(std::string_view text, int& letters, std::vector<std::uint8_t>&
 
 enum class LineKind { Short, Readable, Garbled };
 
+// Mac Cyrillic read as Windows-1251 by the program's own table.
+const Chain kMacReading{{StepKind::Table, 'E', 'A'}};
+
 // Below this share of known letters the best reading of a whole text is
 // doubtful enough to read its lines one by one.
 constexpr double kDoubtfulDictionary = 0.8;
@@ -66,7 +69,14 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   if (result.utf8Input || bytes.size() > kMaxPartsText || result.candidates.empty()) return;
   if (std::count(bytes.begin(), bytes.end(), '\n') == 0) return;
   if (result.verdict == Verdict::Apply) {
-    if (PartsBy(bytes, result.candidates.front().chain, PartsMode::Trusted, result)) return;
+    const Chain& applied = result.candidates.front().chain;
+    if (PartsBy(bytes, applied, PartsMode::Trusted, result)) return;
+    // Read as Mac Cyrillic, Windows-1251 lines read well but for their
+    // capitals; as they stand, the Mac lines show theirs as signs.
+    if (applied.size() == 1 && applied[0].from == 'E' && applied[0].to == 'A' &&
+        PartsBy(bytes, {}, PartsMode::Untrusted, result)) {
+      return;
+    }
   } else if (PartsBy(bytes, {}, PartsMode::Trusted, result)) {
     return;
   } else {
@@ -108,6 +118,15 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       kind = LineKind::Garbled;
     } else if (line.letters >= kLineLetters && line.average >= settings_.minLetterAverage) {
       kind = LineKind::Readable;
+      // Mac Cyrillic shares Windows-1251's small letters: a line of it
+      // among Windows-1251 ones reads well but for its capitals, which are
+      // signs there ("‘ообщаем", "Ћн"). Those signs tell it.
+      std::string mac;
+      if (whole.empty() && mode != PartsMode::EachLine &&
+          ApplyChain(bytes.substr(i, end - i), kMacReading, mac) &&
+          MacCapitalsReadAsSigns(std::string_view(read).substr(i, end - i), mac)) {
+        kind = LineKind::Garbled;
+      }
     }
     anyReadable = anyReadable || kind == LineKind::Readable;
     anyGarbled = anyGarbled || kind == LineKind::Garbled;

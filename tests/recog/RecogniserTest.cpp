@@ -923,6 +923,12 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
       {"a word list in DOS 866 after one in Windows-1251",
        InCode("катализируется катализируемый\n", 'A') + InCode("катализирующий катализируются\n", 'C'), {{1, 1}, {2, 2}},
        {false, true}},
+      // Mac Cyrillic's small letters are Windows-1251's: only its capitals,
+      // signs there ("‘ообщаем"), tell its line.
+      {"a line in Mac Cyrillic between lines in Windows-1251",
+       InCode(own, 'A') + InCode("Сообщаем, что Отдел продаж с понедельника работает в Новом корпусе.\n", 'E') +
+           InCode(own2, 'A'),
+       {{1, 1}, {2, 2}, {3, 3}}, {false, true, false}},
       // A short line beside the quote goes with it.
       {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
        {false, true}},
