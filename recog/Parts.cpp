@@ -234,13 +234,12 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     const std::string_view piece = bytes.substr(part.start, part.length);
     std::string out, text;
     ApplyChain(piece, part.chain, out);
-    // Of 8-bit text, a part as it stands is Windows-1251 as every reading is.
     if (part.chain.empty()) {
+      // Of 8-bit text, a part as it stands is Windows-1251, as every reading is.
       text = Win1251ToText(piece, {});
     } else {
       ApplyChainText(piece, part.chain, text);
-    }
-    if (!part.chain.empty()) {
+      // The candidate's chain is that of the part with the most letters converted.
       const auto letters = static_cast<std::size_t>(
           std::count_if(out.begin(), out.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); }));
       if (letters > mostLetters || parts.chain.empty()) {
