@@ -224,6 +224,21 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   return 0;
 }
 
+// Strict UTF-8 in Windows-1251, the characters that lacks kept aside, a
+// megabyte at a time: a big text never needs a code point for each of its
+// characters at once.
+void ToWin1251Keeping(std::string_view utf8, std::string& out, std::vector<kvrecog::KeptChar>& kept) {
+  std::vector<char32_t> chars;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = std::min(utf8.size(), at + (std::size_t{1} << 20));
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    chars.clear();
+    kvrecog::DecodeUtf8(utf8.substr(at, end - at), chars);
+    kvrecog::EncodeCodePageKeeping(chars, 'A', out, kept);
+    at = end;
+  }
+}
+
 int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
   std::string text;
   std::string error;
@@ -235,14 +250,13 @@ int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
   // reads its text in Windows-1251, the characters that lacks kept aside,
   // and changes it only by a chain that passes its checks, as the window
   // does (the best of those it rejected garbles a text that reads already).
-  const bool utf8 = kvrecog::IsUtf8WithNonAscii(text);
+  // (The characters set aside are found by 32-bit positions.)
+  const bool utf8 = text.size() < (std::size_t{1} << 32) && kvrecog::IsUtf8WithNonAscii(text);
   std::vector<kvrecog::KeptChar> kept;
   const std::string asItCame = utf8 ? text : std::string();
   if (utf8) {
-    std::vector<char32_t> chars;
-    kvrecog::DecodeUtf8(asItCame, chars);
     text.clear();
-    kvrecog::EncodeCodePageKeeping(chars, 'A', text, kept);
+    ToWin1251Keeping(asItCame, text, kept);
   }
   const TDetectOutcome outcome = RunDetection(text, host);
   // On a terminal, say what was found; scripts that want it ask detect.
