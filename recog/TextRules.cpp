@@ -450,12 +450,12 @@ bool AbbreviationsOnly(std::string_view text) {
   bool any = false;
   for (std::size_t i = 0; i < n; ++i) {
     if (p[i] < 0x80) {
-      if (IsAsciiLetter(p[i]) && word > 0) return false;
       word = 0;
       continue;
     }
     if (!IsCyrillic1251(p[i]) || !IsUpper1251(p[i]) || ++word > kAbbreviationWordLetters) return false;
-    if (i + 1 < n && IsAsciiLetter(p[i + 1])) return false;
+    // A Latin letter inside the word makes it no abbreviation, as in FewCapitalsOnly.
+    if ((i > 0 && IsAsciiLetter(p[i - 1])) || (i + 1 < n && IsAsciiLetter(p[i + 1]))) return false;
     any = true;
   }
   return any;
