@@ -80,6 +80,26 @@ bool LostInWesternReading(const std::vector<char32_t>& text) {
   const Utf8Counts counts = DecodeUtf8Lenient(layer, decoded);
   return holes > 0 && LayerIsUtf8(counts) && counts.multibyte >= kUtf8NoCoincidence && 2 * holes <= counts.multibyte;
 }
+// Whether UTF-8 is text of a Cyrillic code page read as Western European by
+// a reader that had no character for some bytes and wrote "�" for them
+// ("��ˆ‚…’, Œˆ�!": Mac Cyrillic's capitals fall on them): every byte of its
+// letters read as a Latin letter or sign past ASCII, where Western European
+// text has a few among its ASCII letters.
+bool EightBitLostInWesternReading(const std::vector<char32_t>& text) {
+  std::size_t holes = 0, high = 0, ascii = 0;
+  for (const char32_t c : text) {
+    if (c == 0xFFFD) {
+      ++holes;
+    } else if (c < 0x80) {
+      ascii += (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 1 : 0;
+    } else if (CodePageByte(kWesternPage, c) < 0) {
+      return false;
+    } else {
+      ++high;
+    }
+  }
+  return holes > 0 && high >= kUtf8NoCoincidence && high >= 4 * ascii;
+}
 // Characters past ASCII from which valid UTF-8 cannot be an 8-bit code page.
 constexpr std::size_t kLongUtf8 = 12;
 // Symbols below which a text is too short to judge by its average.
@@ -1584,6 +1604,10 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   if (result.verdict == Verdict::AlreadyReadable && strictUtf8 && LostInWesternReading(decoded_[0])) {
     leaveAlone(Verdict::NoConfidentConversion,
                "UTF-8 read as Western European text that lost letters (\"\u00D1\uFFFD\"), which no reading tells apart");
+  }
+  if (result.verdict == Verdict::AlreadyReadable && strictUtf8 && EightBitLostInWesternReading(decoded_[0])) {
+    leaveAlone(Verdict::NoConfidentConversion,
+               "a code page read as Western European text that lost characters (\"\uFFFD\"), which no reading restores");
   }
   if (standingFirst && atStanding != ranked.begin()) {
     // The text as it stands goes first, and the margin is its own (negative when it is behind).

@@ -160,6 +160,10 @@ const KeepCase kKeep[] = {
     // DOS 866 read as Windows-1252 by a reader that wrote "\uFFFD" for what
     // it lacked (П, Р, Н...): the best reading was "У?ажа?м?й ??ан", applied.
     {"DOS 866 read strictly as Windows-1252", "e2809cc2a2c2a0c2a6c2a0c2a5c2acc3abc2a920cb86c2a2c2a0c2ad20efbfbdc2a5c3a2c3a0c2aec2a2c2a8c3a72120e28098c2aec2aec2a1c3a9c2a0c2a5c2ac20c2a2c2a0c2ac2c20c3a7c3a2c2ae20c2a7c2a0c3a1c2a5c2a4c2a0c2adc2a8c2a520c2afc2a5c3a0c2a5c2adc2aec3a1c2a8c3a2c3a1c3af2e", Verdict::NoConfidentConversion},
+    // Mac Cyrillic read so: its capitals fell on those bytes. It read as
+    // UTF-8 and was "already readable".
+    {"Mac Cyrillic read strictly as Windows-1252", "efbfbdefbfbdcb86e2809ae280a6e280992c20c592cb86efbfbd2120efbfbdc3aec3a7c3a4c3b0c3a0c3a2c3abc39fc3a5c3ac20c3b120c3afc3b0c3a0c3a7c3a4c3adc3a8c3aac3aec3ac2c20c3a6c3a5c3abc3a0c3a5c3ac20c3a2c3b1c3a5c3a3c3ae20c3adc3a0c3a8c3abc3b3c3b7c3b8c3a5c3a3c3ae2e", Verdict::NoConfidentConversion},
+    {"French with a character lost", "4372c3a86d65206272c3bb6cc3a96520efbfbd206c61206672616ec3a7616973652c207320696c20766f757320706c61c3ae74", Verdict::AlreadyReadable},
 };
 
 class Keep : public ::testing::TestWithParam<KeepCase> {};
