@@ -23,9 +23,10 @@ constexpr int kLineLetters = 16;
 // is garbled: Russian reads at about -2.5, a text in a wrong code page at -5
 // and lower.
 constexpr double kGarbledAverage = -4.2;
-// Runs of lines read alone at most: a text of more is no reply quoting a
-// letter, and each costs a recognition.
-constexpr std::size_t kMaxRuns = 16;
+// Runs of lines read alone at most, each a recognition of its own (a log of
+// 64 stretches in two code pages takes some 50 ms); a text of more, lines
+// alternating, is left to the reading of the whole.
+constexpr std::size_t kMaxRuns = 64;
 
 bool TablesOnly(const Chain& chain) {
   return std::all_of(chain.begin(), chain.end(),

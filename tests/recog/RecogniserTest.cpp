@@ -953,6 +953,16 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
     EXPECT_FALSE(best.chain.empty()) << c.name;
   }
   EXPECT_EQ(Shared().Recognise(InCode(own, 'A') + InCode(quoted, 'B')).candidates.front().text, own + quoted);
+  // A log gathered from two machines: twenty stretches, each its own part.
+  std::string log, logText;
+  for (int i = 0; i < 20; ++i) {
+    log += InCode(i % 2 == 0 ? own + own2 : quoted, i % 2 == 0 ? 'A' : 'B');
+    logText += i % 2 == 0 ? own + own2 : quoted;
+  }
+  const kvrecog::Result logRead = Shared().Recognise(log);
+  ASSERT_EQ(logRead.verdict, Verdict::Apply) << Describe(logRead);
+  EXPECT_EQ(logRead.candidates.front().parts.size(), 20u);
+  EXPECT_EQ(logRead.candidates.front().text, logText);
 }
 
 // Texts of many lines in one code page, or whose odd line reads as nothing,
