@@ -33,13 +33,25 @@ QString ChainDisplay(const kvrecog::Chain& chain) { return QString::fromUtf8(kvr
 // stretch of lines and its chain ("по частям: строки 1–2 как есть; 3–9 koi—>win").
 QString ReadingDisplay(const kvrecog::Candidate& c) {
   if (c.parts.empty()) return ChainDisplay(c.chain);
+  auto chainOf = [](const kvrecog::Part& part) {
+    return part.chain.empty() ? QStringLiteral("как есть") : ChainDisplay(part.chain).trimmed();
+  };
+  // Many parts (a log of two machines) would not fit the status bar: their
+  // number and the readings they take.
+  constexpr std::size_t kPartsNamed = 4;
+  if (c.parts.size() > kPartsNamed) {
+    QStringList readings;
+    for (const kvrecog::Part& part : c.parts) {
+      if (!readings.contains(chainOf(part))) readings << chainOf(part);
+    }
+    return QStringLiteral("по частям (%1): ").arg(c.parts.size()) + readings.join(QStringLiteral(", "));
+  }
   QStringList parts;
   for (const kvrecog::Part& part : c.parts) {
     const QString lines = part.firstLine == part.lastLine
                               ? QString::number(part.firstLine)
                               : QStringLiteral("%1–%2").arg(part.firstLine).arg(part.lastLine);
-    parts << lines + QLatin1Char(' ') +
-                 (part.chain.empty() ? QStringLiteral("как есть") : ChainDisplay(part.chain).trimmed());
+    parts << lines + QLatin1Char(' ') + chainOf(part);
   }
   return QStringLiteral("по частям, строки ") + parts.join(QStringLiteral("; "));
 }

@@ -258,6 +258,14 @@ class TestSuggestions : public TWindowTestBase {
     QTest::newRow("lines in two code pages")
         << own + Win1251ToQString(koi) << own + quoted
         << QStringLiteral("Преобразование: по частям, строки 1 как есть; 2–3 koi—>win");
+    // A log of two machines: past four parts, their number and readings.
+    QString log, logText;
+    for (int i = 0; i < 6; ++i) {
+      log += i % 2 == 0 ? own + own : Win1251ToQString(koi) + QLatin1Char('\n');
+      logText += i % 2 == 0 ? own + own : quoted + QLatin1Char('\n');
+    }
+    QTest::newRow("a log in two code pages")
+        << log << logText << QStringLiteral("Преобразование: по частям (6): как есть, koi—>win");
     QTest::newRow("readable") << kLetter << kLetter << QStringLiteral("Преобразование: нет ");
   }
   void applyBestAtOnce() {
