@@ -23,15 +23,20 @@ std::string OneLineAscii(std::string text) {
   return text;
 }
 
+// A chain step by step: ["koi->win", "dos->win"]; none for the text as it stands.
+nlohmann::ordered_json StepsJson(const kvrecog::Chain& chain) {
+  nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+  for (const kvrecog::Step& step : chain) steps.push_back(TrimmedChainText({step}));
+  return steps;
+}
+
 nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
   nlohmann::ordered_json j;
   j["chain_text"] = RecogChainText(c.chain);
   j["score"] = c.score;
   j["dictionary"] = c.dictionary;
   j["preview"] = Preview(c.output);
-  nlohmann::ordered_json steps = nlohmann::ordered_json::array();
-  for (const kvrecog::Step& step : c.chain) steps.push_back(TrimmedChainText({step}));
-  j["steps"] = steps;
+  j["steps"] = StepsJson(c.chain);
   j["restored"] = c.restored;
   j["guessed"] = c.guessed;
   nlohmann::ordered_json parts = nlohmann::ordered_json::array();
@@ -41,9 +46,7 @@ nlohmann::ordered_json CandidateJson(const kvrecog::Candidate& c) {
     jp["last_line"] = part.lastLine;
     jp["start"] = part.start;
     jp["length"] = part.length;
-    nlohmann::ordered_json partSteps = nlohmann::ordered_json::array();
-    for (const kvrecog::Step& step : part.chain) partSteps.push_back(TrimmedChainText({step}));
-    jp["steps"] = partSteps;  // none: the part reads as it stands
+    jp["steps"] = StepsJson(part.chain);
     parts.push_back(jp);
   }
   j["parts"] = parts;

@@ -41,10 +41,15 @@ struct Line {
   std::ptrdiff_t high = 0;  // bytes beyond ASCII
 };
 
+int RussianLettersIn(std::string_view text) {
+  return static_cast<int>(
+      std::count_if(text.begin(), text.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); }));
+}
+
 // The letter model's average per symbol of a Windows-1251 text, and its letters.
 double AverageOf(std::string_view text, int& letters, std::vector<std::uint8_t>& symbols) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-  letters = static_cast<int>(std::count_if(p, p + text.size(), IsRussianLetter));
+  letters = RussianLettersIn(text);
   symbols.clear();
   AppendSymbols(p, text.size(), symbols);
   const LetterModel& model = Model();
@@ -121,10 +126,14 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       kind = LineKind::Readable;
       // Mac Cyrillic shares Windows-1251's small letters: a line of it
       // among Windows-1251 ones reads well but for its capitals, which are
-      // signs there ("‘ообщаем", "Ћн"). Those signs tell it.
+      // signs there ("‘ообщаем", "Ћн"), bytes 0x80..0x9F. Those signs tell it.
+      const std::string_view lineBytes = bytes.substr(i, end - i);
+      const bool signs = std::any_of(lineBytes.begin(), lineBytes.end(), [](char ch) {
+        return static_cast<std::uint8_t>(ch) >= 0x80 && static_cast<std::uint8_t>(ch) < 0xA0;
+      });
       std::string mac;
-      if (whole.empty() && mode != PartsMode::EachLine &&
-          ApplyChain(bytes.substr(i, end - i), kMacReading, mac) &&
+      if (signs && whole.empty() && mode != PartsMode::EachLine &&
+          ApplyChain(lineBytes, kMacReading, mac) &&
           MacCapitalsReadAsSigns(std::string_view(read).substr(i, end - i), mac)) {
         kind = LineKind::Garbled;
       }
@@ -241,8 +250,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     } else {
       ApplyChainText(piece, part.chain, text);
       // The candidate's chain is that of the part with the most letters converted.
-      const auto letters = static_cast<std::size_t>(
-          std::count_if(out.begin(), out.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); }));
+      const auto letters = static_cast<std::size_t>(RussianLettersIn(out));
       if (letters > mostLetters || parts.chain.empty()) {
         mostLetters = letters;
         parts.chain = part.chain;
