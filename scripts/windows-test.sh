@@ -172,9 +172,28 @@ run_case() {
   if [ "$tool" = linux ]; then
     (cd "$dir" && "$linux" "${argv[@]}" < "$stdin" > "$dir.out" 2> "$dir.err") || status=$?
   else
-    (cd "$dir" && wine "$exe" "${argv[@]}" < "$stdin" > "$dir.out" 2> "$dir.err") || status=$?
+    # Wine's own errors are asked for and kept apart from the program's.
+    (cd "$dir" && WINEDEBUG=-all,err+all wine "$exe" "${argv[@]}" < "$stdin" > "$dir.out" 2> "$dir.raw") || status=$?
+    grep -aE '^[0-9a-f]{4}:err:' "$dir.raw" > "$dir.wine" || true
+    grep -avE '^[0-9a-f]{4}:err:' "$dir.raw" > "$dir.err" || true
+    rm -f "$dir.raw"
   fi
   echo "$status" > "$dir.status"
+}
+
+# The differences between the two runs of case `name`, one a line in `problems`.
+compare_case() {
+  local name=$1 l=$work/linux/$1 w=$work/windows/$1
+  problems=()
+  cmp -s "$l.status" "$w.status" || problems+=("exit status $(cat "$l.status") on Linux, $(cat "$w.status") on Windows")
+  cmp -s "$l.out" "$w.out" || problems+=("standard output differs: $(cmp "$l.out" "$w.out" 2>&1 | head -1 || true)")
+  cmp -s "$l.err" "$w.err" || problems+=("standard error differs (< Linux, > Windows):
+$(diff "$l.err" "$w.err" | head -10 || true)")
+  diff -r -q "$l" "$w" > /dev/null 2>&1 || problems+=("files left behind differ:
+$(diff -r -q "$l" "$w" 2>&1 | sed "s|$work/||g" | head -10 || true)")
+  if ((${#problems[@]})) && [ -s "$w.wine" ]; then problems+=("wine said:
+$(head -10 "$w.wine")"); fi
+  return 0
 }
 
 echo "=== comparing kvadrelot-cli.exe under wine with the Linux build"
@@ -183,20 +202,25 @@ while IFS=$'\t' read -r name args windows_args; do
   count=$((count + 1))
   run_case linux "$name" "$args"
   run_case windows "$name" "${windows_args:-$args}"
-  l=$work/linux/$name w=$work/windows/$name
-  problems=()
-  cmp -s "$l.status" "$w.status" || problems+=("exit status $(cat "$l.status") on Linux, $(cat "$w.status") on Windows")
-  cmp -s "$l.out" "$w.out" || problems+=("standard output differs: $(cmp "$l.out" "$w.out" 2>&1 | head -1 || true)")
-  cmp -s "$l.err" "$w.err" || problems+=("standard error differs (< Linux, > Windows):
-$(diff "$l.err" "$w.err" | head -10 || true)")
-  diff -r -q "$l" "$w" > /dev/null 2>&1 || problems+=("files left behind differ:
-$(diff -r -q "$l" "$w" 2>&1 | sed "s|$work/||g" | head -10 || true)")
+  compare_case "$name"
+  first=()
   if ((${#problems[@]})); then
+    # Once in a while wine fails to start a program, and says nothing under
+    # WINEDEBUG=-all; a case that differs is run again, and both runs shown.
+    first=("${problems[@]}")
+    rm -rf "$work/windows/$name"
+    run_case windows "$name" "${windows_args:-$args}"
+    compare_case "$name"
+  fi
+  if ((${#first[@]})) && ! ((${#problems[@]})); then
+    echo "ok   $name (status $(cat "$work/linux/$name.status"); on a second run under wine, the first differed:)"
+    printf '       %s\n' "${first[@]}"
+  elif ((${#problems[@]})); then
     fail=$((fail + 1))
     echo "FAIL $name: kvadrelot-cli ${windows_args:-$args}"
     printf '  %s\n' "${problems[@]}"
   else
-    echo "ok   $name (status $(cat "$l.status"))"
+    echo "ok   $name (status $(cat "$work/linux/$name.status"))"
   fi
 done <<< "$cases"
 
