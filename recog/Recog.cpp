@@ -922,6 +922,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // not make UTF-8 an 8-bit code page; they are kept as they are.
   const bool utf8 = strictUtf8 || (utf8Counts.multibyte >= 2 && utf8Counts.multibyte >= 4 * utf8Counts.invalid);
   bool utf8Western = false;
+  bool utf8LacksWin = false;  // the text holds characters that Windows-1251 lacks
   // A text drawn with frames in DOS 866 or KOI8-R ("╔═══╗"): its reading in
   // that page is also scored with the frames set aside, as spaces, since a
   // line of frames holds more of them than the text holds letters.
@@ -951,6 +952,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     Base& b = addBase({{StepKind::Utf8, 0, 0}}, 0);
     EncodeCodePageKeeping(decoded_[0], 'A', b.bytes, b.kept);
     b.penalty = keptCost(b.kept) + settings_.invalidPenalty * static_cast<double>(utf8Counts.invalid);
+    utf8LacksWin = !b.kept.empty();
   }
   // UTF-8 read as Windows-1251 by a strict reader and saved in it again:
   // "?" (or nothing) where the reader lost 0x98 ("Р?" for "И"). Its bad
@@ -981,9 +983,11 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       layer.clear();
       int lost = 0;  // bytes put back, or letters marked
       const bool encoded = EncodeLayer(decoded_[0], cx, layer, lost);
-      if (encoded && IsLatinPage(cx)) {
-        // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"): its
-        // bytes are read again by every permutation, as the input's are.
+      if (encoded && (IsLatinPage(cx) || (cx != 'A' && utf8LacksWin))) {
+        // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"), or
+        // as another Cyrillic page whose signs Windows-1251 lacks (Windows-
+        // 1251 read as DOS 866: "╤·х°№" for "Съешь"): its bytes are read
+        // again by every permutation, as the input's are.
         addBase({{StepKind::Utf8Layer, cx, 0}}, 1).bytes = layer;
       }
       // The layer is UTF-8 again, perhaps with its last character cut short
@@ -1372,14 +1376,13 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // 8-bit text) was written by a program that knows its characters: a
   // conversion between code pages inside it ("Т. Герен" as "У. Верен") must
   // lead the text as it stands clearly, as one into known words must.
-  // So must a reading of its characters as bytes of a Latin page ("Þú ert"
+  // So must a reading of its characters as bytes of another page ("Þú ert"
   // as "ПО ert"): valid UTF-8 of Latin letters alone is Western European text
   // unless that reading is clearly Russian ("Ïðèâåò").
   const Chain& bestPrefix = bases_[best.s->base].prefix;
-  const bool readsLatinBytes = bestPrefix.size() == 1 && bestPrefix[0].kind == StepKind::Utf8Layer &&
-                               IsLatinPage(bestPrefix[0].from);
+  const bool readsLayerBytes = bestPrefix.size() == 1 && bestPrefix[0].kind == StepKind::Utf8Layer;
   const bool unclearInUtf8 = strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
-                             (best.s->perm != 0 || readsLatinBytes) && leadOverStanding < required + kDictionaryLead;
+                             (best.s->perm != 0 || readsLayerBytes) && leadOverStanding < required + kDictionaryLead;
   // Nor does one that only takes letters away, turning them into signs
   // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"), unless it brings words into the
   // dictionary: the model merely likes an unknown name the less for them.
@@ -1575,8 +1578,8 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     // "в. В. ° в. х." for "т. е. и т. д.": initials and abbreviations of one
     // letter give the dictionary nothing and the model too little.
     leaveAlone(Verdict::NoConfidentConversion, "no word of two letters or more, and letters that are no words alone");
-  } else if (result.margin < needed && readsLatinBytes) {
-    // Latin letters that no reading makes Russian clearly enough read as they stand.
+  } else if (result.margin < needed && readsLayerBytes) {
+    // Characters that no reading of their bytes makes Russian clearly enough read as they stand.
     leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");
   } else if (result.margin < needed) {
     std::string alternative = rival->c.chain.empty() ? std::string("the text as it stands") : ChainText(rival->c.chain);

@@ -81,12 +81,14 @@ CODECS = build_model.CODECS  # WIN, KOI, DOS, ISO, MAC
 NAMES = ["win", "koi", "dos", "iso", "mac"]
 BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as",
-           "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict", "two-cp"]
+           "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict", "two-cp", "cyr-as"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
 # Drawn after every other case, in this order, so that adding them left the others as they were.
 KEEP_LATE = ["win1251-typo", "win1251-glued"]
 RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict", "two-cp"]
 OTHERS_LATE = ["western (UTF-8)"]
+# Drawn after the other languages too.
+RESTORE_LAST = ["cyr-as"]
 # Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
 # and quotes glued around one.
 LEADING_SIGNS = ["—", "–", "•", "…"]
@@ -402,6 +404,15 @@ def make_restore_case(rng, variant, text):
         how = rng.choice(["replace", "question", "ignore"])
         read = data.decode("cp1252", errors="ignore" if how == "ignore" else "replace")
         return (read.replace("\ufffd", "?") if how == "question" else read).encode("utf-8"), text
+    if variant == "cyr-as":
+        # One of the five read as another (as a terminal or a DOS program
+        # shows it) and saved as UTF-8: "╤·х°№" for "Съешь", Windows-1251
+        # read as DOS 866. Only pairs where every byte has a character.
+        written, read = rng.sample(CODECS, 2)
+        try:
+            return text.encode(written).decode(read).encode("utf-8"), text
+        except UnicodeDecodeError:
+            return None
     if variant == "two-cp":
         # Cut between words where each line keeps at least 25 letters, as
         # near the middle as may be.
@@ -528,7 +539,7 @@ def build_cases(rng, per, russian, others):
     cases = []
     for name, paras in russian.items():
         for variant in RESTORE:
-            if variant not in RESTORE_LATE:
+            if variant not in RESTORE_LATE and variant not in RESTORE_LAST:
                 cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
         for variant in KEEP:
             if variant not in KEEP_LATE:
@@ -551,6 +562,9 @@ def build_cases(rng, per, russian, others):
     for name in OTHERS_LATE:
         if name in others:
             cases += other_cases(name, *others[name])
+    for variant in RESTORE_LAST:
+        for name, paras in russian.items():
+            cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
     return cases
 
 

@@ -637,6 +637,26 @@ TEST(Recogniser, ShortTextsReadAsLatinTextComeBack) {
   for (const auto& [input, text] : cases) EXPECT_TRUE(Restores(input, text)) << input;
 }
 
+// A text of one Cyrillic code page read as another and saved as UTF-8, as a
+// terminal in KOI8-R or a DOS program shows Windows-1251 ("╤·х°№" for
+// "Съешь" read as DOS 866): the signs of the page it was read as, which
+// Windows-1251 lacks, are bytes of the text, capitals and "ё" among them.
+TEST(Recogniser, ACodePageReadAsAnotherAndSavedAsUtf8ComesBackWithItsCapitals) {
+  const std::string text = "Съешь же ещё этих мягких французских булок, да выпей чаю. ЁЛКИ-ПАЛКИ!";
+  for (const char written : {'A', 'B', 'C', 'D', 'E'}) {
+    for (const char read : {'A', 'B', 'C', 'D', 'E'}) {
+      if (read == written) continue;
+      std::string shown;
+      for (const char ch : InCode(text, written)) {
+        const char32_t c = kvrecog::CodePageChar(read, static_cast<std::uint8_t>(ch));
+        ASSERT_NE(c, 0u) << written << " read as " << read;
+        kvrecog::AppendUtf8(shown, c);
+      }
+      EXPECT_TRUE(Restores(shown, text)) << written << " read as " << read;
+    }
+  }
+}
+
 TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
   const struct {
     const char* text;
