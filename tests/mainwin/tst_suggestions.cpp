@@ -30,16 +30,21 @@ const QString kRussian = QStringLiteral("Привет! Как у тебя дел
 // cannot restore.
 const QString kMojibake = Win1251ToQString(kRussian.toUtf8().toStdString());
 
+// The bytes of Windows-1251 text read as code page `page`.
+QString ReadAs(const std::string& bytes, char page) {
+  QString out;
+  for (const char ch : bytes) {
+    const char32_t c = kvrecog::CodePageChar(page, static_cast<std::uint8_t>(ch));
+    out += QString::fromUcs4(&c, 1);
+  }
+  return out;
+}
+
 // The text in DOS 866 read as code page 437, as unzip shows names.
 QString AsDosLatin(const QString& text) {
   std::string bytes = QStringToWin1251(text);
   EncFun::RecodeStr(bytes, EncFun::kWin, EncFun::kDos);
-  QString out;
-  for (const char ch : bytes) {
-    const char32_t c = kvrecog::CodePageChar(kvrecog::kDosLatinPage, static_cast<std::uint8_t>(ch));
-    out += QString::fromUcs4(&c, 1);
-  }
-  return out;
+  return ReadAs(bytes, kvrecog::kDosLatinPage);
 }
 
 
@@ -239,6 +244,9 @@ class TestSuggestions : public TWindowTestBase {
         << QStringLiteral("Преобразование: utf-8—>lat  ");
     QTest::newRow("DOS 866 read as code page 437") << AsDosLatin(kRussian) << kRussian
                                                    << QStringLiteral("Преобразование: utf-8—>437  dos—>win  ");
+    // Shown by a DOS program: the capitals are frames there ("╧ЁштхЄ!").
+    QTest::newRow("Windows-1251 read as DOS 866") << ReadAs(QStringToWin1251(kRussian), 'C') << kRussian
+                                                  << QStringLiteral("Преобразование: utf-8—>dos  ");
     // A strict reading of UTF-8 as Windows-1251 lost the second byte of each "И".
     QTest::newRow("UTF-8 mojibake that lost bytes")
         << QStringLiteral("Р\uFFFDРІР°РЅ Р\uFFFDРІР°РЅРѕРІРёС‡") << QStringLiteral("Иван Иванович")
