@@ -43,6 +43,9 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
       stage.fills = s.kind == StepKind::Utf8Layer && s.from == 'A';
       stage.fillsInput = s.kind == StepKind::Utf8 && s.from == 'A';
       stage.marksLost = s.kind == StepKind::Utf8Layer && s.from == kWesternPage && s.to == kLostLetters;
+      stage.choosesMarks = s.kind == StepKind::Utf8Layer && s.from >= 'A' && s.from <= 'E' && !stages_.empty() &&
+                           stages_.back().marksLost;
+      if (stage.choosesMarks) choosesLost_ = false;
       choosesLost_ = choosesLost_ || stage.marksLost;
       // Such input is Windows-1251 text: bytes that make no UTF-8 are its characters.
       if (stage.fillsInput) stage.readPage = 'A';
@@ -173,6 +176,7 @@ void PutFilled(LostByteFill& fill, std::uint32_t item, std::vector<std::uint32_t
 // where it has one, or marking letters lost where it marks them (a layer of
 // Windows-1251 fills, one of the Western page marks).
 void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::uint32_t>& out) {
+  if (stage.choosesMarks) stage.lastByte = (item & kKindMask) == kByteItem ? static_cast<int>(item) : -1;
   if (stage.fills) {
     PutFilled(stage.fill, item, out);
     return;
@@ -194,6 +198,15 @@ void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::ui
 }
 
 void ChainStream::EmitChar(Utf8Stage& stage, char32_t c, std::vector<std::uint32_t>& out) {
+  if (stage.choosesMarks && IsLostLetter(c) && stage.lastByte >= 0) {
+    // In Windows-1251 "Ё" after "Р", "Џ" after "С": the second bytes of "Ш" and "я".
+    const int chosen = LostInLayerByte(stage.writePage, static_cast<std::uint8_t>(stage.lastByte), c);
+    if (chosen >= 0) {
+      ++chosen_;
+      Emit(stage, static_cast<std::uint32_t>(chosen), out);
+      return;
+    }
+  }
   const int b = c < 0x80 ? static_cast<int>(c) : PageByte(stage.writePage, c);
   Emit(stage, b >= 0 ? static_cast<std::uint32_t>(b) : kCharItem | c, out);
 }

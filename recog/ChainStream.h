@@ -86,6 +86,9 @@ class ChainStream {
     // An undone layer of UTF-8 read as Western European marks the letters
     // that a strict reading lost ("Ñ�"), for the end of the chain to choose.
     bool marksLost = false;
+    // A layer after it that is UTF-8 read as Windows-1251 again chooses them
+    // by the letter before each (ChooseLostInWin1251Layer).
+    bool choosesMarks = false;
     int lastByte = -1;  // the last byte it wrote; -1: a character or none
   };
 

@@ -1,6 +1,8 @@
 #include "LostLetters.h"
 
 #include <array>
+#include <iterator>
+#include <utility>
 
 #include "Dictionary.h"
 #include "LetterModel.h"
@@ -24,6 +26,37 @@ const std::uint8_t* LettersOf(char32_t mark, std::size_t& count) {
 }
 
 }  // namespace
+
+int LostInLayerByte(char page, std::uint8_t lead, char32_t mark) {
+  if (lead != 0xD0 && lead != 0xD1) return -1;
+  static constexpr char32_t kAfterD0Chars[] = {0x0401, 0x040F, 0x0410, 0x041D};  // Ё Џ А Н
+  static constexpr char32_t kAfterD1Chars[] = {0x0441, 0x044D, 0x044F};          // с э я
+  const char32_t* first = mark == kLostAfterD0 ? std::begin(kAfterD0Chars) : std::begin(kAfterD1Chars);
+  const char32_t* last = mark == kLostAfterD0 ? std::end(kAfterD0Chars) : std::end(kAfterD1Chars);
+  int chosen = -1;
+  for (const char32_t* c = first; c != last; ++c) {
+    const int b = CodePageByte(page, *c);
+    if (b < 0x80 || b > 0xBF) continue;
+    const char32_t letter = (static_cast<char32_t>(lead & 0x1F) << 6) | static_cast<char32_t>(b & 0x3F);
+    if (!((letter >= 0x0410 && letter <= 0x044F) || letter == 0x0401 || letter == 0x0451)) continue;
+    if (chosen >= 0) return -1;
+    chosen = b;
+  }
+  return chosen;
+}
+
+int ChooseLostInLayer(std::vector<char32_t>& text, char page) {
+  std::vector<std::pair<std::size_t, char32_t>> chosen;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!IsLostLetter(text[i])) continue;
+    const int lead = i == 0 ? -1 : CodePageByte(page, text[i - 1]);
+    const int b = lead < 0 ? -1 : LostInLayerByte(page, static_cast<std::uint8_t>(lead), text[i]);
+    if (b < 0) return -1;
+    chosen.emplace_back(i, PageChar(page, static_cast<std::uint8_t>(b)));
+  }
+  for (const auto& [at, c] : chosen) text[at] = c;
+  return static_cast<int>(chosen.size());
+}
 
 std::uint8_t LostLetterMark(std::uint8_t lead) { return lead == 0xD0 ? kMarkAfterD0 : kMarkAfterD1; }
 

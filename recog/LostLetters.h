@@ -70,6 +70,20 @@ class LostLetterChooser {
   std::uint8_t before_[2] = {0, 0};  // kSpace: the text's start
 };
 
+// Chooses the characters that marks stand for in a layer that is UTF-8 read
+// as code page `page` again (UTF-8 read as Windows-1251, saved, then read as
+// Western European that lost bytes: "Ð Ð": "Р�"). Each mark stands for one
+// of the characters whose second byte Windows-1252 lacks ("Ё", "Џ", "А",
+// "Н" after 0xD0; "с", "э", "я" after 0xD1); in the page, the character
+// before it is the first byte of a Russian letter and this one its second:
+// in Windows-1251 "Ё" (0xA8) after "Р" makes "Ш", "Џ" (0x8F) after "С" "я".
+// The byte of the character chosen, or -1 where no one or several make a
+// letter.
+int LostInLayerByte(char page, std::uint8_t lead, char32_t mark);
+// Puts the characters so chosen in `text`: how many, or -1 where a mark
+// has no such choice (and then changes nothing).
+int ChooseLostInLayer(std::vector<char32_t>& text, char page);
+
 // Puts the letters back in a reading of Windows-1251 bytes with the
 // characters they lack beside them (sorted): each mark among `kept` becomes
 // its letter in `bytes`. Returns how many.

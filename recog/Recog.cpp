@@ -57,6 +57,29 @@ constexpr std::size_t kMojibakeSequences = 1;
 bool LayerIsUtf8(const Utf8Counts& counts) {
   return counts.invalid == 0 && counts.multibyte > 0 && (counts.cut == 0 || counts.multibyte >= kUtf8NoCoincidence);
 }
+// Whether Windows-1251 text is UTF-8 still, read as one of the five: a
+// layer undone whose bytes in that page are mostly sequences again, with
+// some not, as where one layer of two lost bytes ("Ð¡Ð¿Ð°Ñ�" read again as
+// a Cyrillic page). Russian text makes few sequences in any of them
+// (Windows-1251: "Р" or "С" before a sign or "ё").
+bool LeavesUtf8Layer(std::string_view win1251) {
+  const std::size_t letters = FoldedLetters(win1251).size();
+  std::string bytes;
+  std::vector<char32_t> chars;
+  for (const char page : {'A', 'B', 'C', 'D', 'E'}) {
+    bytes.clear();
+    for (const char ch : win1251) {
+      const int b = CodePageByte(page, PageChar('A', static_cast<std::uint8_t>(ch)));
+      bytes.push_back(static_cast<char>(b < 0 ? '?' : b));
+    }
+    chars.clear();
+    const Utf8Counts counts = DecodeUtf8Lenient(bytes, chars);
+    if (counts.multibyte >= kUtf8NoCoincidence && counts.multibyte >= 4 * counts.invalid && 4 * counts.multibyte >= letters) {
+      return true;
+    }
+  }
+  return false;
+}
 // Whether `text` is UTF-8 read as Western European text by a reader that
 // had no character for the bytes Windows-1252 leaves undefined and wrote "�"
 // or "?" for them ("Ð¡Ð¿Ð°Ñ�Ð¸Ð±Ð¾"): each was one of several letters
@@ -1021,7 +1044,29 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       b1.layerSequences = sequences;
       b1.restored = marked ? 0 : lost;
       b1.guessed = marked ? lost : 0;
-      if (marked) continue;
+      if (marked) {
+        // The layer may be UTF-8 read as a Cyrillic page again, whose lost
+        // bytes its letters before them tell.
+        for (const char cy : {'A', 'B', 'C', 'D', 'E'}) {
+          std::vector<char32_t>& middle = decoded_[2];
+          middle = decoded_[1];
+          const int chosen = ChooseLostInLayer(middle, cy);
+          layer.clear();
+          int inner = 0;
+          if (chosen < 0 || !EncodeLayer(middle, cy, layer, inner)) continue;
+          decoded_[3].clear();
+          const Utf8Counts innerCounts = DecodeUtf8Lenient(layer, decoded_[3]);
+          if (!LayerIsUtf8(innerCounts) || innerCounts.multibyte < kUtf8NoCoincidence) continue;
+          ReadEscapedBytesIn(decoded_[3], cy);
+          Base& b2 = addBase({{StepKind::Utf8Layer, cx, kLostLetters}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
+          EncodeCodePageKeeping(decoded_[3], 'A', b2.bytes, b2.kept);
+          b2.penalty = keptCost(b2.kept);
+          b2.layerSequences = innerCounts.multibyte;
+          b2.restored = inner;
+          b2.guessed = chosen;
+        }
+        continue;
+      }
       for (const char cy : kLayerPages) {
         layer.clear();
         int inner = 0;
@@ -1520,6 +1565,11 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   } else if (!putsBackLostBytesOnly && !convertsToKnownWords &&
              IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) && !farAheadOfBulgarian()) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
+  } else if (undoesMojibake && LeavesUtf8Layer(best.c.output)) {
+    // Two layers, the inner of which lost bytes that no reading puts back:
+    // undoing the outer alone is no text either.
+    leaveAlone(Verdict::NoConfidentConversion,
+               "the best reading undoes one layer of UTF-8 read as a code page and leaves another, which lost bytes");
   } else if (undoesMojibake || loneLetterRead) {
     result.verdict = Verdict::Apply;
   } else if (bestIsStanding) {
@@ -1739,6 +1789,11 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
         std::string next;
         int restored = 0;
         const bool marks = s.from == kWesternPage && s.to == kLostLetters;
+        // Letters a layer before marked, in one that is UTF-8 read as Windows-1251 again.
+        if (resolvesLost && s.from >= 'A' && s.from <= 'E') {
+          if (ChooseLostInLayer(cps, s.from) < 0) return false;
+          resolvesLost = false;
+        }
         if (!(marks ? EncodeWesternMarkingLost(cps, next, restored) : EncodeLayer(cps, s.from, next, restored))) {
           return false;
         }

@@ -336,7 +336,7 @@ class Recogniser {
   std::unique_ptr<PermIndex[]> lastMember_;  // ... its last so far
   std::unique_ptr<PermIndex[]> cheapest_;    // ... its member with the least chain penalty
   std::unique_ptr<PermIndex[]> nextMember_;  // by permutation: the next member of its group
-  std::vector<char32_t> decoded_[3];
+  std::vector<char32_t> decoded_[4];
   bool rawReadingOnly_ = false;
 };
 

@@ -40,6 +40,19 @@ QString ReadAs(const std::string& bytes, char page) {
   return out;
 }
 
+// UTF-8 read as Windows-1252 by a reader that wrote "�" for the bytes it
+// has no character for.
+QString AsStrictWestern(const QByteArray& utf8) {
+  QString out;
+  for (const char ch : utf8) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    const char32_t c = undefined ? U'\uFFFD' : kvrecog::CodePageChar(kvrecog::kWesternPage, b);
+    out += QString::fromUcs4(&c, 1);
+  }
+  return out;
+}
+
 // The text in DOS 866 read as code page 437, as unzip shows names.
 QString AsDosLatin(const QString& text) {
   std::string bytes = QStringToWin1251(text);
@@ -255,6 +268,12 @@ class TestSuggestions : public TWindowTestBase {
     QTest::newRow("Western mojibake that lost letters")
         << QStringLiteral("Ð¡Ð¿Ð°Ñ\uFFFDÐ¸Ð±Ð¾ Ð·Ð° Ð¿Ð¾Ð¼Ð¾Ñ‰ÑŒ") << QStringLiteral("Спасибо за помощь")
         << QStringLiteral("Преобразование: utf-8—>lat  utf-8—>win; угадано утраченных букв: 1");
+    // And so read where it was UTF-8 read as Windows-1251 already: the
+    // letter before each lost byte tells it ("Ш", "я").
+    const QString shapka = QStringLiteral("Широкая шапка ушанка, теплая и мягкая, для зимы и для охоты.");
+    QTest::newRow("two layers, the outer lost bytes")
+        << AsStrictWestern(Win1251ToQString(shapka.toUtf8().toStdString()).toUtf8()) << shapka
+        << QStringLiteral("Преобразование: utf-8—>lat  utf-8—>win  utf-8—>win; угадано утраченных букв: 7");
     // A reply that quotes a letter in KOI8-R, which the clipboard holds as
     // Windows-1251: each part by its own reading.
     const QString own = QStringLiteral("Эта строка написана правильно в кодировке Windows, её трогать нельзя.\n");

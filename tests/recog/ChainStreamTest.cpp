@@ -219,34 +219,43 @@ TEST(ChainStream, CountsTheBytesItPutsBack) {
 
 // Letters lost where UTF-8 was read as Windows-1252 by a strict reader are
 // chosen by the words around them: block by block, the stream chooses what
-// the recogniser chose, however the text is cut.
+// the recogniser chose, however the text is cut. Where the UTF-8 so read
+// was UTF-8 read as Windows-1251 ("РЎРїР°" for "Спа"), a lost byte of
+// that is told by the letter before it: "Ш" and "я" come back.
 TEST(ChainStream, ChoosesLettersLostToAWesternReadingAsTheRecogniserDoes) {
   kvrecog::Recogniser recogniser("");
-  const std::string text = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю.\n" + kRussian;
+  const std::string text = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю. Широкая шапка.\n" + kRussian;
   std::mt19937 gen(5);
-  for (const std::string lost : {"\uFFFD", "?", ""}) {
-    std::string input;
-    for (const char ch : text) {
-      const auto b = static_cast<std::uint8_t>(ch);
-      const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-      input += undefined ? lost : ReadAs(std::string(1, ch), kvrecog::kWesternPage);
-    }
-    const kvrecog::Result result = recogniser.Recognise(input);
-    ASSERT_EQ(result.verdict, kvrecog::Verdict::Apply) << lost;
-    const kvrecog::Candidate& best = result.candidates.front();
-    EXPECT_GT(best.guessed, 20) << lost;
-    for (int round = 0; round < 10; ++round) {
-      ChainStream stream(best.chain, kToUtf8, false);
-      stream.SetWords(&recogniser.Words());
-      std::string out;
-      for (std::size_t at = 0; at < input.size();) {
-        const std::size_t size = std::min<std::size_t>(input.size() - at, gen() % 9);
-        ASSERT_TRUE(stream.Convert(std::string_view(input).substr(at, size), out));
-        at += size;
+  for (const bool twice : {false, true}) {
+    for (const std::string lost : {"\uFFFD", "?", ""}) {
+      SCOPED_TRACE(std::string(twice ? "read as Windows-1251, then " : "") + "lost as '" + lost + "'");
+      std::string input;
+      for (const char ch : twice ? ReadAs(text, 'A') : text) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+        input += undefined ? lost : ReadAs(std::string(1, ch), kvrecog::kWesternPage);
       }
-      ASSERT_TRUE(stream.Finish(out));
-      EXPECT_EQ(out, best.text) << lost;
-      EXPECT_EQ(stream.Guessed(), static_cast<std::uint64_t>(best.guessed));
+      const kvrecog::Result result = recogniser.Recognise(input);
+      ASSERT_EQ(result.verdict, kvrecog::Verdict::Apply) << lost;
+      const kvrecog::Candidate& best = result.candidates.front();
+      if (twice) {
+        EXPECT_EQ(best.text, text);
+      } else {
+        EXPECT_GT(best.guessed, 20) << lost;
+      }
+      for (int round = 0; round < 10; ++round) {
+        ChainStream stream(best.chain, kToUtf8, false);
+        stream.SetWords(&recogniser.Words());
+        std::string out;
+        for (std::size_t at = 0; at < input.size();) {
+          const std::size_t size = std::min<std::size_t>(input.size() - at, gen() % 9);
+          ASSERT_TRUE(stream.Convert(std::string_view(input).substr(at, size), out));
+          at += size;
+        }
+        ASSERT_TRUE(stream.Finish(out));
+        EXPECT_EQ(out, best.text) << lost;
+        EXPECT_EQ(stream.Guessed(), static_cast<std::uint64_t>(best.guessed));
+      }
     }
   }
 }

@@ -681,6 +681,22 @@ TEST(Recogniser, MojibakeWithSignsComesBackWhole) {
   }
 }
 
+// UTF-8 read as Mac Cyrillic, saved, then read as Windows-1252 by a reader
+// that lost the bytes it has no character for: the Western layer undone
+// leaves UTF-8 read as Mac Cyrillic ("–°—К–µ"), whose lost bytes no letter
+// before them tells. That is no text to apply.
+TEST(Recogniser, OneLayerUndoneThatLeavesAnotherIsNotApplied) {
+  const std::string text = "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация.";
+  std::string input;
+  for (const char ch : Utf8ReadAs(text, 'E')) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    input += undefined ? std::string("\uFFFD") : Utf8ReadAs(std::string(1, ch), kvrecog::kWesternPage);
+  }
+  const kvrecog::Result r = Shared().Recognise(input);
+  EXPECT_EQ(r.verdict, Verdict::NoConfidentConversion) << Describe(r);
+}
+
 // UTF-8 read as Windows-1251 by a decoder that knows no character for 0x98,
 // the second byte of "И" and the last of "‘": it wrote "�" instead ("Р�"),
 // "?" once the text was saved again (in UTF-8 or in Windows-1251), or nothing.
