@@ -1070,17 +1070,36 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       for (const char cy : kLayerPages) {
         layer.clear();
         int inner = 0;
-        if (!EncodeLayer(decoded_[1], cy, layer, inner)) continue;
+        const bool innerEncoded = EncodeLayer(decoded_[1], cy, layer, inner);
         decoded_[2].clear();
-        const Utf8Counts innerCounts = DecodeUtf8Lenient(layer, decoded_[2]);
+        Utf8Counts innerCounts = innerEncoded ? DecodeUtf8Lenient(layer, decoded_[2]) : Utf8Counts{};
+        // The inner layer too may have been read as Western European by a
+        // reader that lost letters, which the words around them choose.
+        bool innerMarked = false;
+        if (cy == kWesternPage && !LayerIsUtf8(innerCounts)) {
+          layer.clear();
+          if (EncodeWesternMarkingLost(decoded_[1], layer, inner) && inner > 0) {
+            innerMarked = true;
+            decoded_[2].clear();
+            innerCounts = DecodeUtf8Lenient(layer, decoded_[2]);
+          }
+        }
         const std::size_t innerSequences = innerCounts.multibyte;
         if (!LayerIsUtf8(innerCounts) || 2 * static_cast<std::size_t>(inner) > innerSequences) continue;
+        if (innerMarked && innerSequences < kUtf8NoCoincidence) continue;
         ReadEscapedBytesIn(decoded_[2], cy);
-        Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
+        Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, innerMarked ? kLostLetters : '\0'},
+                            {StepKind::Utf8, 0, 0}},
+                           2);
         EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
+        if (innerMarked) {
+          ResolveLostLetters(b2.bytes, b2.kept, &dictionary_);
+          b2.asItStandsOnly = true;
+        }
         b2.penalty = keptCost(b2.kept);
         b2.layerSequences = innerSequences;
-        b2.restored = lost + inner;
+        b2.restored = innerMarked ? lost : lost + inner;
+        b2.guessed = innerMarked ? inner : 0;
       }
     }
   }

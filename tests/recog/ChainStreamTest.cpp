@@ -219,26 +219,34 @@ TEST(ChainStream, CountsTheBytesItPutsBack) {
 
 // Letters lost where UTF-8 was read as Windows-1252 by a strict reader are
 // chosen by the words around them: block by block, the stream chooses what
-// the recogniser chose, however the text is cut. Where the UTF-8 so read
-// was UTF-8 read as Windows-1251 ("РЎРїР°" for "Спа"), a lost byte of
-// that is told by the letter before it: "Ш" and "я" come back.
+// the recogniser chose, however the text is cut. So where that text was
+// then read as Windows-1251 too. Where the UTF-8 so read was UTF-8 read as
+// Windows-1251 already ("РЎРїР°" for "Спа"), a lost byte is told by the
+// letter before it: "Ш" and "я" come back.
 TEST(ChainStream, ChoosesLettersLostToAWesternReadingAsTheRecogniserDoes) {
   kvrecog::Recogniser recogniser("");
   const std::string text = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю. Широкая шапка.\n" + kRussian;
+  auto strictWestern = [](const std::string& utf8, const std::string& lost) {
+    std::string out;
+    for (const char ch : utf8) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+      out += undefined ? lost : ReadAs(std::string(1, ch), kvrecog::kWesternPage);
+    }
+    return out;
+  };
+  enum class Form { Western, ThenWindows1251, OfWindows1251 };
   std::mt19937 gen(5);
-  for (const bool twice : {false, true}) {
+  for (const Form form : {Form::Western, Form::ThenWindows1251, Form::OfWindows1251}) {
     for (const std::string lost : {"\uFFFD", "?", ""}) {
-      SCOPED_TRACE(std::string(twice ? "read as Windows-1251, then " : "") + "lost as '" + lost + "'");
-      std::string input;
-      for (const char ch : twice ? ReadAs(text, 'A') : text) {
-        const auto b = static_cast<std::uint8_t>(ch);
-        const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-        input += undefined ? lost : ReadAs(std::string(1, ch), kvrecog::kWesternPage);
-      }
+      SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + ", lost as '" + lost + "'");
+      const std::string input = form == Form::Western           ? strictWestern(text, lost)
+                                : form == Form::ThenWindows1251 ? ReadAs(strictWestern(text, lost), 'A')
+                                                                : strictWestern(ReadAs(text, 'A'), lost);
       const kvrecog::Result result = recogniser.Recognise(input);
       ASSERT_EQ(result.verdict, kvrecog::Verdict::Apply) << lost;
       const kvrecog::Candidate& best = result.candidates.front();
-      if (twice) {
+      if (form == Form::OfWindows1251) {
         EXPECT_EQ(best.text, text);
       } else {
         EXPECT_GT(best.guessed, 20) << lost;
