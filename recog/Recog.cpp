@@ -1001,32 +1001,45 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     std::string layer;
     // The pages UTF-8 may have been read as: the five and two Latin ones.
     constexpr std::array<char, 7> kLayerPages{'A', 'B', 'C', 'D', 'E', kWesternPage, kDosLatinPage};
+    // Undoes "UTF-8 read as `page`" in `text`: its characters written in the
+    // page (`layer`) and read as UTF-8 again (`undone`), perhaps with the
+    // last character cut short (a text cut to a length), which stays as it
+    // was read. Read as Western European, a letter lost to "�" or "?" is
+    // marked (`marked`), and the words around it choose it once the layer is
+    // undone. `lost`: bytes put back, or letters marked.
+    auto undoLayer = [&layer](const std::vector<char32_t>& text, char page, std::vector<char32_t>& undone, int& lost,
+                              bool& marked, bool* encoded = nullptr) {
+      layer.clear();
+      undone.clear();
+      lost = 0;
+      marked = false;
+      const bool written = EncodeLayer(text, page, layer, lost);
+      if (encoded != nullptr) *encoded = written;
+      Utf8Counts counts = written ? DecodeUtf8Lenient(layer, undone) : Utf8Counts{};
+      if (page == kWesternPage && !LayerIsUtf8(counts)) {
+        std::string markedLayer;
+        int marks = 0;
+        if (EncodeWesternMarkingLost(text, markedLayer, marks) && marks > 0) {
+          marked = true;
+          lost = marks;
+          undone.clear();
+          counts = DecodeUtf8Lenient(markedLayer, undone);
+        }
+      }
+      return counts;
+    };
     for (const char cx : kLayerPages) {
       if (!strictUtf8) break;
-      layer.clear();
-      int lost = 0;  // bytes put back, or letters marked
-      const bool encoded = EncodeLayer(decoded_[0], cx, layer, lost);
+      int lost = 0;
+      bool marked = false;
+      bool encoded = false;
+      const Utf8Counts layerCounts = undoLayer(decoded_[0], cx, decoded_[1], lost, marked, &encoded);
       if (encoded && (IsLatinPage(cx) || (cx != 'A' && utf8LacksWin))) {
         // Text of a Cyrillic code page read as Latin text ("Ïðèâåò"), or
         // as another Cyrillic page whose signs Windows-1251 lacks (Windows-
         // 1251 read as DOS 866: "╤·х°№" for "Съешь"): its bytes are read
         // again by every permutation, as the input's are.
         addBase({{StepKind::Utf8Layer, cx, 0}}, 1).bytes = layer;
-      }
-      // The layer is UTF-8 again, perhaps with its last character cut short
-      // (a text cut to a length), which stays as it was read.
-      decoded_[1].clear();
-      Utf8Counts layerCounts = encoded ? DecodeUtf8Lenient(layer, decoded_[1]) : Utf8Counts{};
-      // Read as Western European, a letter lost to "�" or "?" is marked, and
-      // the words around it choose it once the layer is undone.
-      bool marked = false;
-      if (cx == kWesternPage && !LayerIsUtf8(layerCounts)) {
-        layer.clear();
-        if (EncodeWesternMarkingLost(decoded_[0], layer, lost) && lost > 0) {
-          marked = true;
-          decoded_[1].clear();
-          layerCounts = DecodeUtf8Lenient(layer, decoded_[1]);
-        }
       }
       const std::size_t sequences = layerCounts.multibyte;
       if (!LayerIsUtf8(layerCounts)) continue;
@@ -1068,22 +1081,9 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
         continue;
       }
       for (const char cy : kLayerPages) {
-        layer.clear();
         int inner = 0;
-        const bool innerEncoded = EncodeLayer(decoded_[1], cy, layer, inner);
-        decoded_[2].clear();
-        Utf8Counts innerCounts = innerEncoded ? DecodeUtf8Lenient(layer, decoded_[2]) : Utf8Counts{};
-        // The inner layer too may have been read as Western European by a
-        // reader that lost letters, which the words around them choose.
-        bool innerMarked = false;
-        if (cy == kWesternPage && !LayerIsUtf8(innerCounts)) {
-          layer.clear();
-          if (EncodeWesternMarkingLost(decoded_[1], layer, inner) && inner > 0) {
-            innerMarked = true;
-            decoded_[2].clear();
-            innerCounts = DecodeUtf8Lenient(layer, decoded_[2]);
-          }
-        }
+        bool innerMarked = false;  // the inner layer too may have lost letters
+        const Utf8Counts innerCounts = undoLayer(decoded_[1], cy, decoded_[2], inner, innerMarked);
         const std::size_t innerSequences = innerCounts.multibyte;
         if (!LayerIsUtf8(innerCounts) || 2 * static_cast<std::size_t>(inner) > innerSequences) continue;
         if (innerMarked && innerSequences < kUtf8NoCoincidence) continue;
