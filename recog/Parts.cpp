@@ -33,6 +33,23 @@ bool TablesOnly(const Chain& chain) {
                      [](const Step& s) { return s.kind == StepKind::Table || s.kind == StepKind::Standard; });
 }
 
+// Whether a line of Mac Cyrillic without its capitals reads so in
+// Windows-1251: its "я" and "ё" are Windows-1251's "Я" and "Ю", which follow
+// small letters inside words ("слиЯние", "повЮл"), and it holds no byte of
+// Windows-1251's own "я" or "ё" (Mac Cyrillic's "€" and "ј").
+bool MacSmallLettersAsCapitals(std::string_view line) {
+  bool told = false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const auto b = static_cast<std::uint8_t>(line[k]);
+    if (b == 0xFF || b == 0xB8) return false;
+    if ((b == 0xDF || b == 0xDE) && k > 0) {
+      const auto before = static_cast<std::uint8_t>(line[k - 1]);
+      told = told || (IsRussianLetter(before) && !IsUpper1251(before));
+    }
+  }
+  return told;
+}
+
 struct Line {
   std::size_t start = 0;
   std::size_t end = 0;  // past its line break
@@ -69,6 +86,24 @@ constexpr double kDoubtfulDictionary = 0.8;
 // What reading them so must gain in that share.
 constexpr double kLineByLineGain = 0.2;
 
+// Whether a chain of tables reads Windows-1251's small letters as they
+// are but for a few ("я"), as Mac Cyrillic, which shares them, does.
+bool ReadsAsMacDoes(const Chain& chain) {
+  if (!TablesOnly(chain) || chain.empty()) return false;
+  std::string small, read;
+  for (int b = 0xE0; b < 0xFF; ++b) small.push_back(static_cast<char>(b));
+  read = small;
+  for (const Step& s : chain) {
+    const std::uint8_t* t = StepTable(s);
+    for (char& ch : read) ch = static_cast<char>(t[static_cast<std::uint8_t>(ch)]);
+  }
+  std::size_t same = 0;
+  for (std::size_t k = 0; k < small.size(); ++k) {
+    if (small[k] == read[k]) ++same;
+  }
+  return same + 3 >= small.size();
+}
+
 }  // namespace
 
 void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
@@ -77,12 +112,10 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   if (result.verdict == Verdict::Apply) {
     const Chain& applied = result.candidates.front().chain;
     if (PartsBy(bytes, applied, PartsMode::Trusted, result)) return;
-    // Read as Mac Cyrillic, Windows-1251 lines read well but for their
-    // capitals; as they stand, the Mac lines show theirs as signs.
-    if (applied.size() == 1 && applied[0].from == 'E' && applied[0].to == 'A' &&
-        PartsBy(bytes, {}, PartsMode::Untrusted, result)) {
-      return;
-    }
+    // Read as Mac Cyrillic (or by a chain that reads much as it does),
+    // Windows-1251 lines read well but for their capitals; as they stand,
+    // the Mac lines show theirs as signs, or their "я" as "Я".
+    if (ReadsAsMacDoes(applied) && PartsBy(bytes, {}, PartsMode::Untrusted, result)) return;
   } else if (PartsBy(bytes, {}, PartsMode::Trusted, result)) {
     return;
   } else {
@@ -132,9 +165,11 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
         return static_cast<std::uint8_t>(ch) >= 0x80 && static_cast<std::uint8_t>(ch) < 0xA0;
       });
       std::string mac;
-      if (signs && whole.empty() && mode != PartsMode::EachLine &&
-          ApplyChain(lineBytes, kMacReading, mac) &&
-          MacCapitalsReadAsSigns(std::string_view(read).substr(i, end - i), mac)) {
+      // Nor, where they tell nothing, do its small letters (MacSmallLettersAsCapitals).
+      if (whole.empty() && mode != PartsMode::EachLine &&
+          (MacSmallLettersAsCapitals(lineBytes) ||
+           (signs && ApplyChain(lineBytes, kMacReading, mac) &&
+            MacCapitalsReadAsSigns(std::string_view(read).substr(i, end - i), mac)))) {
         kind = LineKind::Garbled;
       }
     }
@@ -275,10 +310,16 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   // them than the best reading of the whole is none; read line by line,
   // where lines in one code page read alone can only come out worse than
   // read together, it must know clearly more.
-  const double known = result.candidates.front().dictionary;
+  // Nor does one that second-guesses an applied reading of the whole and
+  // scores no higher: lines of one code page that tell nothing read alike
+  // either way, and a word that a line reads otherwise as it stands may
+  // be as unknown as the whole's.
+  const Candidate& wholeBest = result.candidates.front();
+  const double known = wholeBest.dictionary;
   if (parts.dictionary < known ||
       (mode == PartsMode::EachLine && (parts.dictionary < known + kLineByLineGain ||
-                                       parts.dictionary < settings_.minDictionary))) {
+                                       parts.dictionary < settings_.minDictionary)) ||
+      (mode == PartsMode::Untrusted && result.verdict == Verdict::Apply && parts.score <= wholeBest.score)) {
     return false;
   }
   // A reading of the whole that reads alike is the same reading.

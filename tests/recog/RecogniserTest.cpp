@@ -969,6 +969,11 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
        InCode(own, 'A') + InCode("Сообщаем, что Отдел продаж с понедельника работает в Новом корпусе.\n", 'E') +
            InCode(own2, 'A'),
        {{1, 1}, {2, 2}, {3, 3}}, {false, true, false}},
+      // Without capitals, its "я" and "ё" tell it: Windows-1251's "Я" and
+      // "Ю" inside words ("слиЯние", "повЮл").
+      {"a line in Mac Cyrillic without capitals after one in Windows-1251",
+       InCode(own, 'A') + InCode("разрешить слияние несвязанных историй, как повёл себя твой повелитель.\n", 'E'),
+       {{1, 1}, {2, 2}}, {false, true}},
       // A short line beside the quote goes with it.
       {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
        {false, true}},
@@ -1012,6 +1017,14 @@ TEST(Recogniser, LinesOfOneCodePageAreReadAsAWhole) {
   ASSERT_EQ(koi.verdict, Verdict::Apply) << Describe(koi);
   EXPECT_TRUE(koi.candidates.front().parts.empty()) << Describe(koi);
   EXPECT_EQ(koi.candidates.front().text, letter);
+  // In Mac Cyrillic, a line whose capitals stand as quotes ("“ вас") tells
+  // nothing, and one with "я" shows it as "Я": still one code page.
+  const std::string notice =
+      "У вас установлена\nпоследняя и безопасная\nверсия Данные о\nвашем устройстве, конфигурации\nоборудования и том,\n";
+  const kvrecog::Result mac = Shared().Recognise(InCode(notice, 'E'));
+  ASSERT_EQ(mac.verdict, Verdict::Apply) << Describe(mac);
+  EXPECT_TRUE(mac.candidates.front().parts.empty()) << Describe(mac);
+  EXPECT_EQ(mac.candidates.front().text, notice);
   const std::string mixedLanguages = letter +
                                      "Шановний Іване Петровичу! Повідомляємо вам, що засідання ради переноситься.\n"
                                      "Dear Ivan, the meeting of the council is postponed.\n";
