@@ -14,6 +14,9 @@ Case sets (--cases):
   quality  the quality benchmark's own draw (seed 1, --part test)
 A rule is kept when it loses nothing on any of them. --seed draws another
 sample of the same set; --set passes a setting to both runners (name=value).
+--lines cuts each text of an 8-bit code page of 5 words or more into some
+six lines (at spaces, in the input and the text alike), for the rules that
+read a text line by line, which a text of one line never meets.
 """
 import argparse
 import collections
@@ -41,6 +44,24 @@ def make_cases(kind, seed, per, cache):
     return Q.build_cases(random.Random(seed), per, russian, Q.other_corpora(cache)) + Q.short_text_cases()
 
 
+def in_lines(cases):
+    """The cases whose input is one byte a character, cut at some of their spaces into lines."""
+    out = []
+    for case in cases:
+        data, text = case[4], case[5]
+        if case[3] < 1 or len(data) != len(text):
+            continue
+        spaces = [i for i, b in enumerate(data) if b == 0x20 and text[i] == " "]
+        if len(spaces) < 4:
+            continue
+        step = max(3, len(spaces) // 6)
+        cuts = set(spaces[step - 1::step])
+        data = bytes(0x0A if i in cuts else b for i, b in enumerate(data))
+        text = "".join("\n" if i in cuts else ch for i, ch in enumerate(text))
+        out.append((*case[:4], data, text))
+    return out
+
+
 def run(binary, cases, extra, jobs):
     """The batch runner's rows for `cases`, in `jobs` processes side by side."""
     n = len(cases)
@@ -62,6 +83,7 @@ def main():
     ap.add_argument("--seed", type=int, help="another draw of the set")
     ap.add_argument("--per", type=int, default=600, help="cases per variant and size")
     ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE", help="a setting for both runners")
+    ap.add_argument("--lines", action="store_true", help="the texts cut into lines")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--cache", default=os.path.join(Q.ROOT, "build", "release", "quality-cache"))
     args = ap.parse_args()
@@ -73,6 +95,8 @@ def main():
         if probe.returncode != 0:
             sys.exit(probe.stderr.decode(errors="replace").strip() or f"{binary}: status {probe.returncode}")
     cases = make_cases(args.cases, args.seed if args.seed is not None else SEEDS[args.cases], args.per, args.cache)
+    if args.lines:
+        cases = in_lines(cases)
     before = run(base, cases, extra, args.jobs)
     after = run(new, cases, extra, args.jobs)
 
