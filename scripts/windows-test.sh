@@ -107,7 +107,7 @@ decode-mac	decode in/maccyrillic.txt
 decode-two-steps	decode in/sub/two-steps.txt
 decode-mojibake	decode in/utf8-mojibake.txt
 decode-readable	decode in/readable-utf8.txt
-decode-samples	decode in/dos866-price-list.txt in/dos866-report.txt in/iso8859-5-book.txt in/koi8r-letter.txt in/mac-cyrillic-conference.txt in/two-conversions-recipe.txt in/utf8-read-as-windows-1252-email.txt in/unzip-names-dos866-as-cp437.txt in/utf8-read-strictly-as-windows-1251-ticket.txt in/windows-1251-reply-quoting-a-koi8r-letter.txt
+decode-samples	decode in/dos866-price-list.txt in/dos866-report.txt in/iso8859-5-book.txt in/koi8r-letter.txt in/mac-cyrillic-conference.txt in/two-conversions-recipe.txt in/utf8-read-as-windows-1252-email.txt in/unzip-names-dos866-as-cp437.txt in/utf8-read-strictly-as-windows-1251-ticket.txt in/windows-1251-reply-quoting-a-koi8r-letter.txt in/windows-1251-shown-by-a-dos-console.txt
 decode-crlf	decode in/sub/crlf-koi8r.txt in/crlf-ascii.txt
 decode-stdin	decode < in/koi8r.txt
 decode-classic	decode --method classic in/sub/two-steps.txt

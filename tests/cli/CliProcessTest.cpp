@@ -251,12 +251,14 @@ TEST(CliDetect, SamplesComeBackWithTheirChains) {
 
 // The samples of damage beyond one code page come back whole: a letter read
 // as Windows-1252 and saved as UTF-8, as a browser shows it, the listing of
-// an archive made on Windows, as unzip shows it, and a reply whose quote is
-// in another code page.
+// an archive made on Windows, as unzip shows it, a file in Windows-1251 as
+// a console in DOS 866 shows it, and a reply whose quote is in another code
+// page.
 TEST(CliDecode, SamplesOfDamageBeyondOneCodePageComeBack) {
   const std::pair<const char*, const char*> samples[] = {
       {"utf8-read-as-windows-1252-email.txt", "\nС уважением, Павел\n"},
       {"unzip-names-dos866-as-cp437.txt", "   Отчёт за третий квартал.docx\n"},
+      {"windows-1251-shown-by-a-dos-console.txt", "\nс запчастями. Ответственный — кладовщик Ярошенко П. Е.\n"},
       // Not Latin text: a reply in Windows-1251 quoting a letter in KOI8-R.
       {"windows-1251-reply-quoting-a-koi8r-letter.txt",
        "Ольга\n\n-------- Пересылаемое сообщение --------\nУважаемые коллеги!\n"},
