@@ -222,7 +222,10 @@ class TDecForm : public QMainWindow, public TSettingsHost {
   kvrecog::Recogniser& Recogniser();
   // After a recognition: asks the recogniser about the incoming bytes and
   // shows the bar when it suggests a text other than the one now there.
-  void OfferSuggestions(const std::string& incoming, const TRecognised& where);
+  // `asItCame` is the text before the recognition: when the recogniser reads
+  // it as it stands, or finds no conversion it is sure of, and the detection
+  // run changed it, the bar offers it back.
+  void OfferSuggestions(const std::string& incoming, const TRecognised& where, const QString& asItCame);
   // With the option to apply the best reading at once: applies the
   // recogniser's verdict to the incoming bytes; false when it has no
   // confident conversion (the caller runs the detection then).

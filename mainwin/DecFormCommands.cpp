@@ -111,6 +111,7 @@ void TDecForm::RecogniseImport(TWideText text, const std::string& incoming, TImp
   const bool characters = form != TImportForm::Bytes;
   const TRecognised whole{.Import = true, .Utf8File = form == TImportForm::Utf8File};
   if (Panel2->ApplyBest() && ApplyBestReading(incoming, text, whole)) return;
+  const QString shownAsItCame = NormalizeLineBreaks(WideToQString(text));
   std::string asItCame;
   if (characters) asItCame = text.Bytes;
   if (!RunDetection(text.Bytes)) return;
@@ -126,7 +127,7 @@ void TDecForm::RecogniseImport(TWideText text, const std::string& incoming, TImp
   SetEditorWide(text);
   SelectImportPage(whole.Utf8File);
   SetSelection(0, 0);
-  OfferSuggestions(incoming, whole);
+  OfferSuggestions(incoming, whole, shownAsItCame);
 }
 
 void TDecForm::Paste1Click() {
@@ -308,6 +309,7 @@ void TDecForm::Decode1Click() {
                           .Anchor = anchor,
                           .Position = position};
   if (Panel2->ApplyBest() && ApplyBestReading(incoming, text, where)) return;
+  const QString asItCame = WideToQString(text);
   if (!RunDetection(text.Bytes)) return;
   if (selection) {
     // Conversion keeps the length, so the same span is selected again.
@@ -318,7 +320,7 @@ void TDecForm::Decode1Click() {
     ReplaceEditorText(WideToQString(text), anchor, position);
   }
   Editor->setFocus();
-  OfferSuggestions(incoming, where);
+  OfferSuggestions(incoming, where, asItCame);
 }
 
 void TDecForm::Font1Click() {

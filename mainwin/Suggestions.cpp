@@ -34,7 +34,7 @@ QString ChainDisplay(const kvrecog::Chain& chain) { return QString::fromUtf8(kvr
 QString ReadingDisplay(const kvrecog::Candidate& c) {
   if (c.parts.empty()) return ChainDisplay(c.chain);
   auto chainOf = [](const kvrecog::Part& part) {
-    return part.chain.empty() ? QStringLiteral("как есть") : ChainDisplay(part.chain).trimmed();
+    return kvrecog::ReadsAsItStands(part.chain) ? QStringLiteral("как есть") : ChainDisplay(part.chain).trimmed();
   };
   // Many parts (a log of two machines) would not fit the status bar: their
   // number and the readings they take.
@@ -75,24 +75,30 @@ void TDecForm::CloseSuggestions() {
   FSuggestions.clear();
 }
 
-void TDecForm::OfferSuggestions(const std::string& incoming, const TRecognised& where) {
+void TDecForm::OfferSuggestions(const std::string& incoming, const TRecognised& where, const QString& asItCame) {
   CloseSuggestions();
   kvrecog::Recogniser& recogniser = Recogniser();  // its data loads once, untimed
   QElapsedTimer timer;
   timer.start();
   kvrecog::Result result = recogniser.Recognise(incoming);
   FSuggestMs = timer.elapsed();
-  if (result.verdict == kvrecog::Verdict::NoConfidentConversion) return;
 
   const QString now = where.Whole ? EditorSpan(*Editor, 0, Editor->document()->characterCount())
                                   : EditorSpan(*Editor, where.Start, where.Length);
   std::vector<TSuggestionBar::TItem> items;
-  if (result.verdict == kvrecog::Verdict::AlreadyReadable) {
-    // The text read already, yet the detection run changed it (a text in
-    // capitals, a short line): offer it back as it came.
-    kvrecog::Candidate& same = result.candidates.front();
-    items.push_back({ReadingText(same), same.chain.empty() ? QStringLiteral("без преобразования")
-                                                           : ChainDisplay(same.chain)});
+  if (result.verdict != kvrecog::Verdict::Apply) {
+    // The text read already, or the recogniser knows no conversion it is
+    // sure of and would leave it as it is, yet the detection run changed it
+    // (a text in capitals, a short line, abbreviations, a requisites block):
+    // offer it back as it came, character for character. Its bytes are not
+    // read again here: 8-bit bytes can pass for UTF-8 by chance.
+    kvrecog::Candidate same;
+    if (result.verdict == kvrecog::Verdict::AlreadyReadable) same = std::move(result.candidates.front());
+    same.chain.clear();
+    same.parts.clear();
+    same.restored = same.guessed = 0;
+    same.text = asItCame.toUtf8().toStdString();
+    items.push_back({asItCame, QStringLiteral("без преобразования")});
     FSuggestions.push_back(std::move(same));
   }
   for (kvrecog::Candidate& c : result.candidates) {

@@ -198,6 +198,53 @@ class TestSuggestions : public TWindowTestBase {
     QVERIFY(!Bar().isVisible());
   }
 
+  // Readable Windows-1251 that the recogniser would leave as it is, without
+  // being sure of any reading (kvadrelot-cli decode writes it unchanged), and
+  // that the detection run garbles ("отп, тмя, тяя"): with the option to
+  // apply the best reading on or off, by Load or Paste, the text as it came
+  // is in the editor or offered in the bar, and Save in WIN then gives the
+  // file back byte for byte. The bar stayed hidden, and only Undo brought
+  // the text back.
+  void readableTextTheRecogniserLeavesIsOfferedBack_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("abbreviations") << QStringLiteral("ПФР, ФНС, ФСС\r\n");
+    QTest::newRow("requisites") << QStringLiteral("ООО «Ромашка»\r\nИНН 7701234567\r\nКПП 770101001\r\n");
+    QTest::newRow("price with symbols") << QStringLiteral("Цена 5 € — «скидка» №1\r\n");
+  }
+  void readableTextTheRecogniserLeavesIsOfferedBack() {
+    QFETCH(QString, text);
+    const QByteArray file = QByteArray::fromStdString(QStringToWin1251(text));
+    const QString shown = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString in = FDir.filePath(QStringLiteral("in.txt"));
+    const QString out = FDir.filePath(QStringLiteral("out.txt"));
+    WriteAll(in, file);
+    for (const bool applyBest : {false, true}) {
+      for (const bool paste : {false, true}) {
+        const QByteArray how = QByteArray(applyBest ? "apply best, " : "") + (paste ? "Paste" : "Load");
+        Form().Panel2->CheckBox6->setChecked(applyBest);
+        Form().Editor->clear();
+        if (paste) {
+          Paste(text);
+        } else {
+          FDialogs->OpenName = in;
+          Form().Load1Click();
+        }
+        if (Text() != shown) {
+          QVERIFY2(Bar().isVisible(), how + ": " + Text().toUtf8());
+          QCOMPARE(Bar().ChainLabel->text(), QStringLiteral("без преобразования"));
+          QTest::mouseClick(Bar().ApplyBtn, Qt::LeftButton);
+          QVERIFY2(Text() == shown, how + ": " + Text().toUtf8());
+          QCOMPARE(Status(3), QStringLiteral("Преобразование: нет "));
+        }
+        QVERIFY2(Form().WinBtn->Down(), how);
+        QFile::remove(out);
+        FDialogs->SaveName = out;
+        Form().Save1Click();
+        QVERIFY2(ReadAll(out) == file, how);
+      }
+    }
+  }
+
   void barClosesOnLaterChange_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("typing") << QStringLiteral("typing");
