@@ -95,7 +95,7 @@ std::string PartsText(const std::vector<kvrecog::Part>& parts) {
     const bool one = part.firstLine == part.lastLine;
     text += (one ? "line " : "lines ") + std::to_string(part.firstLine) +
             (one ? "" : "-" + std::to_string(part.lastLine)) + " " +
-            (part.chain.empty() ? (one ? "as it stands" : "as they stand") : TrimmedChainText(part.chain));
+            (kvrecog::ReadsAsItStands(part.chain) ? (one ? "as it stands" : "as they stand") : TrimmedChainText(part.chain));
   }
   return text;
 }

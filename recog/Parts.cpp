@@ -80,6 +80,13 @@ enum class LineKind { Short, Readable, Garbled };
 // Mac Cyrillic read as Windows-1251 by the program's own table.
 const Chain kMacReading{{StepKind::Table, 'E', 'A'}};
 
+// What a line of UTF-8 must read better by, in the letter model's average
+// per symbol, as it stands than by the chain applied to the whole, to be
+// no line of the damage the chain undoes (Russian reads at about -2.5,
+// damage at -5 and lower); and what a reading part by part of UTF-8 must
+// lead that of the whole by.
+constexpr double kClearlyBetterAverage = 0.5;
+constexpr double kPartsLead = 5.0;
 // Below this share of known letters the best reading of a whole text is
 // doubtful enough to read its lines one by one.
 constexpr double kDoubtfulDictionary = 0.8;
@@ -104,11 +111,45 @@ bool ReadsAsMacDoes(const Chain& chain) {
   return same + 3 >= small.size();
 }
 
+// Adds a part to a reading part by part: its reading and text, and its
+// steps (`conversions` counts those of every part).
+void AddPart(Candidate& parts, Part part, const std::string& out, const std::string& text, int& conversions) {
+  if (!ReadsAsItStands(part.chain)) {
+    parts.conversions = std::max(parts.conversions, static_cast<int>(part.chain.size()));
+    conversions += static_cast<int>(part.chain.size());
+  }
+  parts.output += out;
+  parts.text += text;
+  parts.parts.push_back(std::move(part));
+}
+
+// Puts a reading part by part first, as the reading applied. A reading of
+// the whole that reads alike is the same reading.
+void PutFirst(Candidate parts, double margin, Result& result) {
+  std::erase_if(result.candidates, [&](const Candidate& c) { return c.output == parts.output; });
+  result.candidates.insert(result.candidates.begin(), std::move(parts));
+  if (result.candidates.size() > kMaxCandidates) result.candidates.pop_back();
+  result.verdict = Verdict::Apply;
+  result.reason.clear();
+  result.margin = margin;
+}
+
 }  // namespace
 
 void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
-  if (result.utf8Input || bytes.size() > kMaxPartsText || result.candidates.empty()) return;
+  if (bytes.size() > kMaxPartsText || result.candidates.empty()) return;
   if (std::count(bytes.begin(), bytes.end(), '\n') == 0) return;
+  if (result.utf8Input) {
+    // UTF-8 whose lines are damaged otherwise, or not at all: a console
+    // that shows a file in another code page below a correct prompt, a
+    // reply that quotes a letter garbled as mojibake.
+    if (result.verdict == Verdict::Apply) {
+      Utf8PartsBy(bytes, result.candidates.front().chain, result);
+    } else if (result.verdict == Verdict::AlreadyReadable) {
+      Utf8PartsBy(bytes, {}, result);
+    }
+    return;
+  }
   if (result.verdict == Verdict::Apply) {
     const Chain& applied = result.candidates.front().chain;
     if (PartsBy(bytes, applied, PartsMode::Trusted, result)) return;
@@ -290,22 +331,11 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
         mostLetters = letters;
         parts.chain = part.chain;
       }
-      parts.conversions = std::max(parts.conversions, static_cast<int>(part.chain.size()));
-      conversions += static_cast<int>(part.chain.size());
     }
-    parts.output += out;
-    parts.text += text;
-    parts.parts.push_back(std::move(part));
+    AddPart(parts, std::move(part), out, text, conversions);
     k = m + 1;
   }
-  // Scored as every reading is: its letters by the letter model, less what
-  // its conversions cost, then its words.
-  int letters = 0;
-  const std::string_view scored = std::string_view(parts.output).substr(0, kMaxAnalysed);
-  const double average = AverageOf(scored, letters, symbols);
-  parts.letterScore = average * static_cast<double>(symbols.size() - 2) -
-                      settings_.conversionPenalty * static_cast<double>(conversions);
-  CheckWords(parts);
+  ScoreReading(parts, conversions);
   // The words must show it: a reading part by part that knows fewer of
   // them than the best reading of the whole is none; read line by line,
   // where lines in one code page read alone can only come out worse than
@@ -322,14 +352,124 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       (mode == PartsMode::Untrusted && result.verdict == Verdict::Apply && parts.score <= wholeBest.score)) {
     return false;
   }
-  // A reading of the whole that reads alike is the same reading.
-  std::erase_if(result.candidates, [&](const Candidate& c) { return c.output == parts.output; });
-  result.candidates.insert(result.candidates.begin(), std::move(parts));
-  if (result.candidates.size() > kMaxCandidates) result.candidates.pop_back();
-  result.verdict = Verdict::Apply;
-  result.reason.clear();
-  result.margin = margin;
+  PutFirst(std::move(parts), margin, result);
   return true;
+}
+
+bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Result& result) {
+  const Chain asItStands{{StepKind::Utf8, 0, 0}};
+  if (!applied.empty() && ((applied[0].kind != StepKind::Utf8 && applied[0].kind != StepKind::Utf8Layer) ||
+                           ReadsAsItStands(applied))) {
+    return false;
+  }
+  // Each line by both readings: as it stands, and by the chain applied to
+  // the whole (which a line of other damage, or none, may not even take).
+  std::vector<std::uint8_t> symbols;
+  std::vector<Part> lines;
+  std::vector<int> reading;  // 0: short, 1: as it stands, 2: damaged
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t br = bytes.find('\n', i);
+    const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
+    const std::string_view line = bytes.substr(i, end - i);
+    std::string standing, byChain;
+    int standingLetters = 0, chainLetters = 0;
+    const double standingAverage =
+        ApplyChain(line, asItStands, standing) ? AverageOf(standing, standingLetters, symbols) : -1e9;
+    const double chainAverage = !applied.empty() && ApplyChain(line, applied, byChain)
+                                    ? AverageOf(byChain, chainLetters, symbols)
+                                    : -1e9;
+    const bool readsAsRussian =
+        standingAverage >= settings_.minLetterAverage && standingAverage > chainAverage + kClearlyBetterAverage;
+    int kind = 0;
+    if (!applied.empty() && standingLetters >= 3 && readsAsRussian && 2 * chainLetters < standingLetters) {
+      // However short, a line whose letters the chain makes signs of
+      // ("C:\Документы" as "C:\„®Єг¬Ґ­вл").
+      kind = 1;
+    } else if (std::max(standingLetters, chainLetters) >= kLineLetters) {
+      // A line that reads as Russian as it stands, and worse by the chain,
+      // is no line of the damage the chain undoes.
+      kind = standingLetters >= kLineLetters && readsAsRussian ? 1 : 2;
+    }
+    lines.push_back({i, end - i, lines.size() + 1, lines.size() + 1, {}});
+    reading.push_back(kind);
+    i = end;
+  }
+  const auto has = [&](int kind) { return std::find(reading.begin(), reading.end(), kind) != reading.end(); };
+  if (!has(1) || !has(2)) return false;
+  // A short line takes the reading of the line before it (of the one after
+  // it at the start).
+  const auto told = std::find_if(reading.begin(), reading.end(), [](int k) { return k != 0; });
+  for (std::size_t k = 0; k < reading.size(); ++k) {
+    if (reading[k] == 0) reading[k] = k == 0 ? *told : reading[k - 1];
+  }
+  // Runs of damaged lines by the chain applied, or where none was, each by
+  // its own reading, if that undoes UTF-8 damage (or else as it stands).
+  std::vector<Chain> chains(lines.size(), asItStands);
+  std::size_t runs = 0;
+  double margin = applied.empty() ? std::numeric_limits<double>::infinity() : result.margin;
+  for (std::size_t k = 0; k < lines.size();) {
+    std::size_t m = k;
+    while (m + 1 < lines.size() && reading[m + 1] == reading[k]) ++m;
+    if (reading[k] == 2 && ++runs > kMaxRuns) return false;
+    if (reading[k] == 2) {
+      Chain chain = applied;
+      if (chain.empty()) {
+        inPart_ = true;
+        const Result alone = RecogniseWhole(bytes.substr(lines[k].start, lines[m].start + lines[m].length - lines[k].start));
+        inPart_ = false;
+        if (alone.verdict == Verdict::Apply && !alone.candidates.front().chain.empty() &&
+            alone.candidates.front().chain[0].kind == StepKind::Utf8Layer) {
+          chain = alone.candidates.front().chain;
+          margin = std::min(margin, alone.margin);
+        }
+      }
+      for (std::size_t j = k; j <= m; ++j) chains[j] = chain.empty() ? asItStands : chain;
+    }
+    k = m + 1;
+  }
+  if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == asItStands; })) return false;
+
+  Candidate parts;
+  int conversions = 0;
+  for (std::size_t k = 0; k < lines.size();) {
+    std::size_t m = k;
+    while (m + 1 < lines.size() && chains[m + 1] == chains[k]) ++m;
+    Part part{lines[k].start, lines[m].start + lines[m].length - lines[k].start, k + 1, m + 1, chains[k]};
+    const std::string_view piece = bytes.substr(part.start, part.length);
+    std::string out, text;
+    if (!ApplyChain(piece, part.chain, out, &dictionary_) || !ApplyChainText(piece, part.chain, text, &dictionary_)) {
+      return false;
+    }
+    if (!ReadsAsItStands(part.chain) && parts.chain.empty()) parts.chain = part.chain;
+    AddPart(parts, std::move(part), out, text, conversions);
+    k = m + 1;
+  }
+  // Scored against the text as it stands and the best reading of the
+  // whole: a second guess must know no fewer words than either, and score
+  // clearly higher.
+  ScoreReading(parts, conversions);
+  Candidate standing;
+  if (!ApplyChain(bytes, asItStands, standing.output)) return false;
+  ScoreReading(standing, 0);
+  const Candidate& wholeBest = result.candidates.front();
+  if (parts.dictionary < standing.dictionary || parts.score < standing.score + kPartsLead ||
+      (result.verdict == Verdict::Apply &&
+       (parts.dictionary < wholeBest.dictionary || parts.score < wholeBest.score + kPartsLead))) {
+    return false;
+  }
+  PutFirst(std::move(parts), margin, result);
+  return true;
+}
+
+void Recogniser::ScoreReading(Candidate& c, int conversions) {
+  // As every reading is: its letters by the letter model, less what its
+  // conversions cost, then its words.
+  std::vector<std::uint8_t> symbols;
+  int letters = 0;
+  const double average = AverageOf(std::string_view(c.output).substr(0, kMaxAnalysed), letters, symbols);
+  c.letterScore = average * static_cast<double>(symbols.size() - 2) -
+                  settings_.conversionPenalty * static_cast<double>(conversions);
+  CheckWords(c);
 }
 
 }  // namespace kvrecog

@@ -1847,6 +1847,8 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
 
 }  // namespace
 
+bool ReadsAsItStands(const Chain& chain) { return chain.empty() || chain == Chain{{StepKind::Utf8, 0, 0}}; }
+
 bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out, const Dictionary* words) {
   std::vector<KeptChar> kept;
   return ApplyChainKeeping(bytes, chain, out, kept, words);

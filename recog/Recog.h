@@ -218,6 +218,11 @@ class Recogniser {
   enum class PartsMode { Trusted, Untrusted, EachLine };
   // Whether it put a reading part by part first.
   bool PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result);
+  // The same for UTF-8 whose applied reading (`applied`, of a UTF-8 step
+  // first) garbles lines that read as Russian as they stand.
+  bool Utf8PartsBy(std::string_view bytes, const Chain& applied, Result& result);
+  // Scores a reading made outside the ranking (of parts, or the text as it stands).
+  void ScoreReading(Candidate& c, int conversions);
   bool inPart_ = false;  // recognising a part of a text: no parts within it
   void ScoreBase(std::size_t baseIndex);
   // Whether a base undoes a layer of UTF-8 read as a code page that was
@@ -368,6 +373,8 @@ void KeepReadingChars(const Chain& chain, std::string& out, std::vector<KeptChar
 // `words` chooses the letters that a strict reading as Western European lost
 // (LostLetterChooser): pass the recogniser's to get its candidates' output.
 bool ApplyChain(std::string_view bytes, const Chain& chain, std::string& out, const Dictionary* words = nullptr);
+// Whether a chain reads a text as it stands: none, or UTF-8 read as UTF-8.
+bool ReadsAsItStands(const Chain& chain);
 
 // The same, into UTF-8 with every character kept and bytes that were not
 // UTF-8 kept as they came; for an empty chain, the bytes themselves.

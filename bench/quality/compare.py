@@ -14,9 +14,9 @@ Case sets (--cases):
   quality  the quality benchmark's own draw (seed 1, --part test)
 A rule is kept when it loses nothing on any of them. --seed draws another
 sample of the same set; --set passes a setting to both runners (name=value).
---lines cuts each text of an 8-bit code page of 5 words or more into some
-six lines (at spaces, in the input and the text alike), for the rules that
-read a text line by line, which a text of one line never meets.
+--lines cuts each text of 5 words or more into some six lines (at spaces,
+in the input and the text alike), for the rules that read a text line by
+line, which a text of one line never meets.
 """
 import argparse
 import collections
@@ -45,19 +45,23 @@ def make_cases(kind, seed, per, cache):
 
 
 def in_lines(cases):
-    """The cases whose input is one byte a character, cut at some of their spaces into lines."""
+    """The cases cut at some of their spaces into lines: the same spaces, by
+    their order, in the input and the text (no conversion moves a space)."""
     out = []
     for case in cases:
         data, text = case[4], case[5]
-        if case[3] < 1 or len(data) != len(text):
+        if case[3] < 1:
             continue
-        spaces = [i for i, b in enumerate(data) if b == 0x20 and text[i] == " "]
-        if len(spaces) < 4:
+        in_data = [i for i, b in enumerate(data) if b == 0x20]
+        in_text = [i for i, ch in enumerate(text) if ch == " "]
+        if len(in_data) != len(in_text) or len(in_data) < 4:
             continue
-        step = max(3, len(spaces) // 6)
-        cuts = set(spaces[step - 1::step])
-        data = bytes(0x0A if i in cuts else b for i, b in enumerate(data))
-        text = "".join("\n" if i in cuts else ch for i, ch in enumerate(text))
+        step = max(3, len(in_data) // 6)
+        order = range(step - 1, len(in_data), step)
+        data_cuts = {in_data[k] for k in order}
+        text_cuts = {in_text[k] for k in order}
+        data = bytes(0x0A if i in data_cuts else b for i, b in enumerate(data))
+        text = "".join("\n" if i in text_cuts else ch for i, ch in enumerate(text))
         out.append((*case[:4], data, text))
     return out
 

@@ -258,6 +258,8 @@ TEST(CliDecode, SamplesOfDamageBeyondOneCodePageComeBack) {
   const std::pair<const char*, const char*> samples[] = {
       {"utf8-read-as-windows-1252-email.txt", "\nС уважением, Павел\n"},
       {"unzip-names-dos866-as-cp437.txt", "   Отчёт за третий квартал.docx\n"},
+      // The console's prompt, correct as it stands, stays so.
+      {"windows-1251-shown-by-a-dos-console.txt", "C:\\Документы>type ОТЧЕТ.TXT\nОтчёт о работе склада за декабрь\n"},
       {"windows-1251-shown-by-a-dos-console.txt", "\nс запчастями. Ответственный — кладовщик Ярошенко П. Е.\n"},
       // Not Latin text: a reply in Windows-1251 quoting a letter in KOI8-R.
       {"windows-1251-reply-quoting-a-koi8r-letter.txt",

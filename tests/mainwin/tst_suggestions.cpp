@@ -307,6 +307,16 @@ class TestSuggestions : public TWindowTestBase {
     // Shown by a DOS program: the capitals are frames there ("╧ЁштхЄ!").
     QTest::newRow("Windows-1251 read as DOS 866") << ReadAs(QStringToWin1251(kRussian), 'C') << kRussian
                                                   << QStringLiteral("Преобразование: utf-8—>dos  ");
+    // Below a console's prompt, correct as it stands, the file it showed.
+    const QString prompt = QStringLiteral("C:\\Документы>type ОТЧЕТ.TXT\n");
+    const QString report = QStringLiteral(
+        "Отчёт о работе склада за декабрь\n\nПринято на склад: 1 254 единицы товара.\n"
+        "Отгружено покупателям: 1 198 единиц.\nОстаток на 31 декабря: 312 единиц.\n\n"
+        "Замечания: при проверке обнаружена недостача трёх ящиков\n"
+        "с запчастями. Ответственный — кладовщик Ярошенко П. Е.\n");
+    QTest::newRow("a console's prompt above a file it showed")
+        << prompt + ReadAs(QStringToWin1251(report), 'C') << prompt + report
+        << QStringLiteral("Преобразование: по частям, строки 1 как есть; 2–9 utf-8—>dos");
     // A strict reading of UTF-8 as Windows-1251 lost the second byte of each "И".
     QTest::newRow("UTF-8 mojibake that lost bytes")
         << QStringLiteral("Р\uFFFDРІР°РЅ Р\uFFFDРІР°РЅРѕРІРёС‡") << QStringLiteral("Иван Иванович")

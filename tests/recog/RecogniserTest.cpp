@@ -1008,6 +1008,45 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
 
 // Texts of many lines in one code page, or whose odd line reads as nothing,
 // are read as a whole.
+// UTF-8 whose lines are damaged otherwise, or not at all: a console in DOS
+// 866 showing a file in Windows-1251 below a correct prompt, a reply that
+// quotes a letter garbled as mojibake. Each part is read by its own reading.
+TEST(Recogniser, Utf8LinesOfOtherDamageComeBackPartByPart) {
+  const std::string prompt = "C:\\Документы>type ОТЧЕТ.TXT\n";
+  const std::string report =
+      "Отчёт о работе склада за декабрь\n\nПринято на склад: 1 254 единицы товара.\n"
+      "Отгружено покупателям: 1 198 единиц.\nОстаток на 31 декабря: 312 единиц.\n";
+  const std::string reply = "Добрый день! Письмо пришло нечитаемым, перешлите, пожалуйста, ещё раз.\n\n";
+  const std::string quote = "> Уважаемые коллеги, направляем вам отчёт за третий квартал.\n"
+                            "> Просим подтвердить получение до пятницы.\n";
+  auto shownAs = [](const std::string& text, char written, char read) {
+    std::string out;
+    for (const char ch : InCode(text, written)) {
+      kvrecog::AppendUtf8(out, kvrecog::CodePageChar(read, static_cast<std::uint8_t>(ch)));
+    }
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string input, text;
+    std::size_t parts;
+  } cases[] = {
+      {"a console's prompt above a file it shows", prompt + shownAs(report, 'A', 'C'), prompt + report, 2},
+      {"a reply quoting mojibake", reply + Utf8ReadAs(quote, 'A'), reply + quote, 2},
+      {"a reply quoting a letter a console showed", reply + shownAs(quote, 'A', 'C'), reply + quote, 2},
+  };
+  for (const auto& c : cases) {
+    const kvrecog::Result r = Shared().Recognise(c.input);
+    ASSERT_EQ(r.verdict, Verdict::Apply) << c.name << ": " << Describe(r);
+    EXPECT_EQ(r.candidates.front().text, c.text) << c.name;
+    EXPECT_EQ(r.candidates.front().parts.size(), c.parts) << c.name;
+  }
+  // Mojibake all through stays one reading.
+  const kvrecog::Result whole = Shared().Recognise(Utf8ReadAs(reply + quote, 'A'));
+  ASSERT_EQ(whole.verdict, Verdict::Apply) << Describe(whole);
+  EXPECT_TRUE(whole.candidates.front().parts.empty()) << Describe(whole);
+}
+
 TEST(Recogniser, LinesOfOneCodePageAreReadAsAWhole) {
   const std::string letter =
       "Уважаемый Иван Петрович! Сообщаем вам, что заседание совета переносится.\n"
