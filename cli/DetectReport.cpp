@@ -32,6 +32,25 @@ nlohmann::ordered_json CoverageNumber(const std::string& text) {
   return std::stoi(text);
 }
 
+bool IsUtf8(const std::string& s) {
+  try {
+    (void)nlohmann::json(s).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (const char ch : bytes) {
+    out += kDigits[static_cast<std::uint8_t>(ch) >> 4];
+    out += kDigits[static_cast<std::uint8_t>(ch) & 15];
+  }
+  return out;
+}
+
 }  // namespace
 
 TDetectOutcome RunDetection(std::string& text, TCliHost& host) {
@@ -57,6 +76,9 @@ nlohmann::ordered_json DetectJson(const std::string& file, const TDetectOutcome&
   const EncFun::TSearchResult& result = outcome.Report.Result;
   nlohmann::ordered_json j;
   j["file"] = file;
+  // A name that is no UTF-8 (written in another code page) reads with U+FFFD
+  // in "file"; its bytes, in hex, name the file exactly.
+  if (!IsUtf8(file)) j["file_bytes"] = Hex(file);
   j["chain"] = result.Chain;
   j["chain_text"] = AsciiArrows(EncFun::ChainText(result.Chain));
   j["accepted"] = outcome.Report.Accepted;

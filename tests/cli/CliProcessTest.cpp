@@ -172,16 +172,27 @@ TEST(CliDetect, ReadableReportStartsWithFileAndMessage) {
   EXPECT_EQ(run.Out.rfind("-: Преобразование: iso—>win\n", 0), 0u) << run.Out;
 }
 
+// Valid JSON, and the name's bytes in "file_bytes", which only such a name has.
 TEST(CliDetect, FileNameThatIsNotUtf8StillGivesValidJson) {
   const TTempFolder folder;
   const std::string name = folder.File("\xFF\xFE.txt");
+  const std::string plain = folder.File("plain.txt");
   WriteFile(name, InCode(ToWin(kParagraphUtf8), EncFun::kKoi));
-  const TCliRun run = RunCli({"detect", "--json", name});
+  WriteFile(plain, InCode(ToWin(kParagraphUtf8), EncFun::kKoi));
+  const TCliRun run = RunCli({"detect", "--json", name, plain});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const std::vector<json> lines = JsonLines(run.Out);
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].at("chain"), "BA");
   EXPECT_NE(lines[0].at("file").get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+  std::string bytes;
+  for (const char ch : name) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(ch));
+    bytes += hex;
+  }
+  EXPECT_EQ(lines[0].at("file_bytes"), bytes);
+  EXPECT_FALSE(lines[1].contains("file_bytes"));
 }
 
 // Each setting has to reach the run: the candidates counted, the Cyrillic
