@@ -2,6 +2,7 @@
 // garbles the lines of the other code page; read part by part, each stretch
 // of lines by the chain that reads it, the whole text comes back.
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "LetterModel.h"
@@ -123,6 +124,37 @@ void AddPart(Candidate& parts, Part part, const std::string& out, const std::str
   parts.parts.push_back(std::move(part));
 }
 
+// Whether UTF-8 holds a C1 control (U+0080..U+009F), which only a byte of
+// another page read as ISO 8859-1 makes.
+bool HoldsC1Controls(std::string_view line) {
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    if (static_cast<std::uint8_t>(line[k]) == 0xC2 && (static_cast<std::uint8_t>(line[k + 1]) & 0xE0) == 0x80) return true;
+  }
+  return false;
+}
+
+// Whether a line of UTF-8 is a frame: box drawing and blocks, among
+// ASCII signs and digits, and no UTF-8 read as DOS 866 or KOI8-R, which
+// looks so ("┬╜ ╨╛╨╜" for "½ он"): written in those pages, a frame
+// makes no UTF-8.
+bool FramesOnly(std::string_view line) {
+  std::vector<char32_t> chars;
+  DecodeUtf8Lenient(line, chars);
+  const bool frames = std::all_of(chars.begin(), chars.end(), [](char32_t c) {
+    return (c < 0x80 && std::isalpha(static_cast<int>(c)) == 0) || (c >= 0x2500 && c <= 0x259F);
+  });
+  if (!frames) return false;
+  for (const char page : {'C', 'B'}) {
+    std::string layer;
+    std::vector<char32_t> undone;
+    int restored = 0;
+    if (!EncodeLayer(chars, page, layer, restored)) continue;
+    const Utf8Counts counts = DecodeUtf8Lenient(layer, undone);
+    if (counts.invalid == 0 && counts.multibyte > 0) return false;
+  }
+  return true;
+}
+
 // Puts a reading part by part first, as the reading applied. A reading of
 // the whole that reads alike is the same reading.
 void PutFirst(Candidate parts, double margin, Result& result) {
@@ -143,10 +175,13 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
     // UTF-8 whose lines are damaged otherwise, or not at all: a console
     // that shows a file in another code page below a correct prompt, a
     // reply that quotes a letter garbled as mojibake.
-    if (result.verdict == Verdict::Apply) {
-      Utf8PartsBy(bytes, result.candidates.front().chain, result);
-    } else if (result.verdict == Verdict::AlreadyReadable) {
+    const bool asItStands =
+        result.verdict == Verdict::AlreadyReadable ||
+        (result.verdict == Verdict::Apply && ReadsAsItStands(result.candidates.front().chain));
+    if (asItStands) {
       Utf8PartsBy(bytes, {}, result);
+    } else if (result.verdict == Verdict::Apply) {
+      Utf8PartsBy(bytes, result.candidates.front().chain, result);
     }
     return;
   }
@@ -380,15 +415,31 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
                                     : -1e9;
     const bool readsAsRussian =
         standingAverage >= settings_.minLetterAverage && standingAverage > chainAverage + kClearlyBetterAverage;
+    const auto high =
+        std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
+    const bool beyondAscii = high > 0;
     int kind = 0;
-    if (!applied.empty() && standingLetters >= 3 && readsAsRussian && 2 * chainLetters < standingLetters) {
-      // However short, a line whose letters the chain makes signs of
-      // ("C:\Документы" as "C:\„®Єг¬Ґ­вл").
+    if (!applied.empty() && standingLetters == 0 && beyondAscii && FramesOnly(line)) {
+      // A frame ("┌──┐") stays, unless the chain makes Russian of it
+      // (capitals of Windows-1251 shown as DOS 866 are frames there; so is
+      // KOI8-R read as DOS 866, which only a chain tells from frames).
+      // Other lines without letters are left to the lines around them
+      // ("√±" is mojibake of "ñ").
+      kind = chainLetters >= 1 && chainAverage >= kGarbledAverage ? 2 : 1;
+    } else if (standingLetters >= 2 && standingLetters < kLineLetters && standingLetters >= chainLetters &&
+               standingAverage >= kGarbledAverage && standingAverage > chainAverage + kClearlyBetterAverage &&
+               !HoldsC1Controls(line)) {
+      // However short, a line that is not garbled as it stands, and reads
+      // clearly worse by the chain, which makes no letters of its signs
+      // ("C:\Документы" as "C:\„®Єг¬Ґ­вл"): the model says less of a few
+      // letters than of a line. No text holds C1 controls as it stands.
       kind = 1;
     } else if (std::max(standingLetters, chainLetters) >= kLineLetters) {
       // A line that reads as Russian as it stands, and worse by the chain,
       // is no line of the damage the chain undoes.
       kind = standingLetters >= kLineLetters && readsAsRussian ? 1 : 2;
+    } else if (high >= kLineLetters && standingAverage < kGarbledAverage) {
+      kind = 2;  // garbled, its letters signs as it stands ("╨г╨▓╨░")
     }
     lines.push_back({i, end - i, lines.size() + 1, lines.size() + 1, {}});
     reading.push_back(kind);
@@ -412,14 +463,18 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
     while (m + 1 < lines.size() && reading[m + 1] == reading[k]) ++m;
     if (reading[k] == 2 && ++runs > kMaxRuns) return false;
     if (reading[k] == 2) {
+      // Each run by its own reading, which the other lines may have bent
+      // (a frame makes the whole text's a chain of four steps), or else by
+      // the whole's.
       Chain chain = applied;
-      if (chain.empty()) {
-        inPart_ = true;
-        const Result alone = RecogniseWhole(bytes.substr(lines[k].start, lines[m].start + lines[m].length - lines[k].start));
-        inPart_ = false;
-        if (alone.verdict == Verdict::Apply && !alone.candidates.front().chain.empty() &&
-            alone.candidates.front().chain[0].kind == StepKind::Utf8Layer) {
-          chain = alone.candidates.front().chain;
+      inPart_ = true;
+      const Result alone = RecogniseWhole(bytes.substr(lines[k].start, lines[m].start + lines[m].length - lines[k].start));
+      inPart_ = false;
+      if (alone.verdict == Verdict::Apply) {
+        const Chain& own = alone.candidates.front().chain;
+        if (!own.empty() && !ReadsAsItStands(own) &&
+            (own[0].kind == StepKind::Utf8 || own[0].kind == StepKind::Utf8Layer)) {
+          chain = own;
           margin = std::min(margin, alone.margin);
         }
       }

@@ -1034,6 +1034,10 @@ TEST(Recogniser, Utf8LinesOfOtherDamageComeBackPartByPart) {
       {"a console's prompt above a file it shows", prompt + shownAs(report, 'A', 'C'), prompt + report, 2},
       {"a reply quoting mojibake", reply + Utf8ReadAs(quote, 'A'), reply + quote, 2},
       {"a reply quoting a letter a console showed", reply + shownAs(quote, 'A', 'C'), reply + quote, 2},
+      // A frame stays a frame: its own reading takes the rest.
+      {"a frame above a file a console showed", "┌──┐\n" + shownAs(report, 'A', 'C'), "┌──┐\n" + report, 2},
+      {"a short line above a file a console showed", "Итог: ─\n" + shownAs(report, 'A', 'C'), "Итог: ─\n" + report,
+       2},
   };
   for (const auto& c : cases) {
     const kvrecog::Result r = Shared().Recognise(c.input);
