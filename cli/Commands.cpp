@@ -217,7 +217,7 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
     return kExitNoConversion;
   }
   // UTF-8 that is only read as it stands counts as readable too.
-  const bool asItStands = plan.Chain.empty() || plan.Chain == kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}};
+  const bool asItStands = kvrecog::ReadsAsItStands(plan.Chain);
   fileResult = result.verdict == kvrecog::Verdict::AlreadyReadable || asItStands ? TFileResult::AlreadyReadable
                                                                                  : TFileResult::Converted;
   if (StderrIsTerminal()) Messages() << options.Inputs.front() << ": " << plan.Note << '\n' << std::flush;

@@ -1,8 +1,10 @@
 #include "DetectReport.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "Cp1251.h"
+#include "Utf8.h"
 #include "RunState.h"
 #include "Search.h"
 
@@ -33,12 +35,9 @@ nlohmann::ordered_json CoverageNumber(const std::string& text) {
 }
 
 bool IsUtf8(const std::string& s) {
-  try {
-    (void)nlohmann::json(s).dump();
-    return true;
-  } catch (const nlohmann::json::type_error&) {
-    return false;
-  }
+  std::vector<char32_t> chars;
+  const kvrecog::Utf8Counts counts = kvrecog::DecodeUtf8Lenient(s, chars);
+  return counts.invalid == 0 && counts.cut == 0;
 }
 
 std::string Hex(std::string_view bytes) {

@@ -417,9 +417,8 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
         standingAverage >= settings_.minLetterAverage && standingAverage > chainAverage + kClearlyBetterAverage;
     const auto high =
         std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
-    const bool beyondAscii = high > 0;
     int kind = 0;
-    if (!applied.empty() && standingLetters == 0 && beyondAscii && FramesOnly(line)) {
+    if (!applied.empty() && standingLetters == 0 && high > 0 && FramesOnly(line)) {
       // A frame ("┌──┐") stays, unless the chain makes Russian of it
       // (capitals of Windows-1251 shown as DOS 866 are frames there; so is
       // KOI8-R read as DOS 866, which only a chain tells from frames).
@@ -453,8 +452,8 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
   for (std::size_t k = 0; k < reading.size(); ++k) {
     if (reading[k] == 0) reading[k] = k == 0 ? *told : reading[k - 1];
   }
-  // Runs of damaged lines by the chain applied, or where none was, each by
-  // its own reading, if that undoes UTF-8 damage (or else as it stands).
+  // Runs of damaged lines, each by its own reading where that undoes UTF-8
+  // damage, or else by the chain applied (as it stands where none was).
   std::vector<Chain> chains(lines.size(), asItStands);
   std::size_t runs = 0;
   double margin = applied.empty() ? std::numeric_limits<double>::infinity() : result.margin;
