@@ -189,16 +189,10 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
     if (!input.Read(pending, kHeadBytes, ended, error)) return Fail(error);
   }
   head = RecognitionHead(pending, ended);
-  const kvrecog::Result result =
+  kvrecog::Result result =
       SharedRecogniser().Recognise(std::string_view(pending).substr(head.Start, head.End - head.Start));
-  TBestPlan plan = PlanBestDecode(result);
-  const bool whole = ended && head.End == pending.size();
-  if (plan.Convert && !plan.Parts.empty() && !whole) {
-    // Parts are found in the head alone: the rest could be in either code page.
-    plan.Convert = false;
-    plan.Note = "left unchanged: its lines are in different code pages (" + PartsText(plan.Parts) +
-                "), and a text is converted part by part only up to " + std::to_string(kHeadBytes >> 10) + " KiB";
-  }
+  KeepPartsToWholeText(result, ended && head.End == pending.size());
+  const TBestPlan plan = PlanBestDecode(result);
 
   std::unique_ptr<kvrecog::ChainStream> stream;
   if (plan.Convert && plan.Parts.empty()) {
@@ -314,8 +308,9 @@ int RunDetect(const TCliOptions& options) {
       stdinRead = true;
     }
     const THead head = RecognitionHead(text, true);
-    const kvrecog::Result suggestion =
+    kvrecog::Result suggestion =
         SharedRecogniser().Recognise(std::string_view(text).substr(head.Start, head.End - head.Start));
+    KeepPartsToWholeText(suggestion, head.End == text.size());
     const TDetectOutcome outcome = RunDetection(text, host);
     if (options.Json) {
       nlohmann::ordered_json j = DetectJson(input.Path, outcome);

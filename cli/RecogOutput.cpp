@@ -209,6 +209,13 @@ THead RecognitionHead(std::string_view data, bool complete) {
   return head;
 }
 
+void KeepPartsToWholeText(kvrecog::Result& result, bool whole) {
+  if (whole || result.verdict != kvrecog::Verdict::Apply || result.candidates.front().parts.empty()) return;
+  result.verdict = kvrecog::Verdict::NoConfidentConversion;
+  result.reason = "its lines are in different code pages (" + PartsText(result.candidates.front().parts) +
+                  "), and a text is converted part by part only up to " + std::to_string(kHeadBytes >> 10) + " KiB";
+}
+
 TBestPlan PlanBestDecode(const kvrecog::Result& result) {
   TBestPlan plan;
   const kvrecog::Chain asItStands =
@@ -231,7 +238,12 @@ TBestPlan PlanBestDecode(const kvrecog::Result& result) {
   if (!result.reason.empty()) plan.Note += " (" + OneLineAscii(result.reason) + ")";
   const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
                                  [&](const kvrecog::Candidate& c) { return c.chain != asItStands; });
-  plan.Note += best == result.candidates.end() ? "; no alternative" : "; best alternative: " + TrimmedChainText(best->chain);
+  // A reading in parts is named in the reason already.
+  if (best == result.candidates.end()) {
+    plan.Note += "; no alternative";
+  } else if (best->parts.empty()) {
+    plan.Note += "; best alternative: " + TrimmedChainText(best->chain);
+  }
   return plan;
 }
 

@@ -63,6 +63,12 @@ struct THead {
 };
 THead RecognitionHead(std::string_view data, bool complete);
 
+// Parts are found in the head alone, and the rest of a longer input could be
+// in either code page: a reading part by part of a head that is not the whole
+// input is not applied (NoConfidentConversion, the reason naming the parts).
+// `whole`: the head is the whole input.
+void KeepPartsToWholeText(kvrecog::Result& result, bool whole);
+
 // What decode --method best does with a text after recognising its head.
 struct TBestPlan {
   bool Convert = true;     // false: no conversion is clear enough; the input is written unchanged

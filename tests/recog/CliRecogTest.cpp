@@ -159,6 +159,10 @@ TEST(CliRecog, DecodeConvertsLinesInDifferentCodePagesPartByPart) {
   EXPECT_EQ(tooLong.Status, 1) << tooLong.Err;
   EXPECT_EQ(tooLong.Out, longer);
   EXPECT_NE(tooLong.Err.find("part by part only up to 64 KiB"), std::string::npos) << tooLong.Err;
+  // detect says what decode does.
+  const json report = json::parse(RunCli({"detect", "--json"}, longer).Out);
+  EXPECT_EQ(report.at("verdict"), "no confident conversion") << report.dump();
+  EXPECT_NE(RunCli({"detect"}, longer).Out.find("part by part only up to 64 KiB"), std::string::npos);
 }
 
 TEST(CliRecog, UnknownMethodIsAnError) {
