@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
           {"capitals", &kvrecog::RecogSettings::capitalsPenalty},
           {"maxcapitals", &kvrecog::RecogSettings::maxCapitalsPenalty},
           {"smallstart", &kvrecog::RecogSettings::smallStartPenalty},
+          {"maxsmallstart", &kvrecog::RecogSettings::maxSmallStartPenalty},
           {"frequent", &kvrecog::RecogSettings::frequentBonus},
           {"latinsmall", &kvrecog::RecogSettings::latinSmallPenalty},
           {"latincaps", &kvrecog::RecogSettings::latinCapitalsPenalty},

@@ -275,6 +275,10 @@ void ChainStream::FeedUtf8(Utf8Stage& stage, const std::vector<std::uint32_t>& i
   if (last) {
     FlushPending(stage, out);
     if (stage.fills && stage.fill.Finish()) out.push_back(LostByteFill::kLostByte);
+    if (stage.marksLost && (stage.lastByte == 0xD0 || stage.lastByte == 0xD1)) {
+      out.push_back(LostLetterMark(static_cast<std::uint8_t>(stage.lastByte)));  // at the end, dropped too
+      stage.lastByte = -1;
+    }
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint8_t kMarkAfterD0 = 0x80;  // 0xD0 0x80 is U+0400
 constexpr std::uint8_t kMarkAfterD1 = 0xB0;  // 0xD1 0xB0 is U+0470
 
-constexpr std::array<std::uint8_t, 2> kAfterD0{0xC0, 0xCD};      // А Н
+constexpr std::array<std::uint8_t, 3> kAfterD0{0xC0, 0xCD, 0xA8};  // А Н Ё
 constexpr std::array<std::uint8_t, 3> kAfterD1{0xF1, 0xFD, 0xFF};  // с э я
 
 bool IsAsciiSymbol(std::uint8_t s) { return s == kSpace || s == kAscii; }
@@ -77,6 +77,12 @@ bool EncodeWesternMarkingLost(const std::vector<char32_t>& text, std::string& ou
       ++lost;
     }
     out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
+  }
+  // Nor does one end the text: its second byte was dropped too ("ВасÑ").
+  const std::uint8_t last = out.empty() ? std::uint8_t{0} : static_cast<std::uint8_t>(out.back());
+  if (last == 0xD0 || last == 0xD1) {
+    out.push_back(static_cast<char>(LostLetterMark(last)));
+    ++lost;
   }
   return true;
 }

@@ -27,7 +27,7 @@ constexpr bool IsLostLetter(char32_t c) { return c == kLostAfterD0 || c == kLost
 // Writes a text read as the Western page back as its bytes, a "�" or "?"
 // after "Ð" or "Ñ" as the continuation byte that marks a lost letter, and
 // that byte after "Ð" or "Ñ" where nothing stands for it (a reader that
-// dropped what it could not read).
+// dropped what it could not read), and after one that ends the text.
 // Returns false at the first character the page lacks; `lost` counts the marks.
 bool EncodeWesternMarkingLost(const std::vector<char32_t>& text, std::string& out, int& lost);
 

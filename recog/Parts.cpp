@@ -155,6 +155,19 @@ bool FramesOnly(std::string_view line) {
   return true;
 }
 
+// Whether a line of UTF-8 holds a rule: five like box-drawing characters in
+// a row ("─────"), which no capitals shown as frames make.
+bool HoldsRule(std::string_view line) {
+  std::vector<char32_t> chars;
+  DecodeUtf8Lenient(line, chars);
+  std::size_t run = 0;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    run = k > 0 && chars[k] == chars[k - 1] ? run + 1 : 1;
+    if (run == 5 && chars[k] >= 0x2500 && chars[k] <= 0x257F) return true;
+  }
+  return false;
+}
+
 // Puts a reading part by part first, as the reading applied. A reading of
 // the whole that reads alike is the same reading.
 void PutFirst(Candidate parts, double margin, Result& result) {
@@ -175,14 +188,11 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
     // UTF-8 whose lines are damaged otherwise, or not at all: a console
     // that shows a file in another code page below a correct prompt, a
     // reply that quotes a letter garbled as mojibake.
+    // A text left as it is for want of a clear reading of the whole is so
+    // read too: a frame makes "UTF-8 read as KOI8-R" no reading of it.
     const bool asItStands =
-        result.verdict == Verdict::AlreadyReadable ||
-        (result.verdict == Verdict::Apply && ReadsAsItStands(result.candidates.front().chain));
-    if (asItStands) {
-      Utf8PartsBy(bytes, {}, result);
-    } else if (result.verdict == Verdict::Apply) {
-      Utf8PartsBy(bytes, result.candidates.front().chain, result);
-    }
+        result.verdict != Verdict::Apply || ReadsAsItStands(result.candidates.front().chain);
+    Utf8PartsBy(bytes, asItStands ? Chain{} : result.candidates.front().chain, result);
     return;
   }
   if (result.verdict == Verdict::Apply) {
@@ -418,13 +428,21 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
     const auto high =
         std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
     int kind = 0;
-    if (!applied.empty() && standingLetters == 0 && high > 0 && FramesOnly(line)) {
+    if (standingLetters == 0 && high > 0 && FramesOnly(line)) {
       // A frame ("┌──┐") stays, unless the chain makes Russian of it
       // (capitals of Windows-1251 shown as DOS 866 are frames there; so is
-      // KOI8-R read as DOS 866, which only a chain tells from frames).
-      // Other lines without letters are left to the lines around them
-      // ("√±" is mojibake of "ñ").
-      kind = chainLetters >= 1 && chainAverage >= kGarbledAverage ? 2 : 1;
+      // KOI8-R read as DOS 866, which only a chain tells from frames), or a
+      // frame again: DOS 866's "░" read as KOI8-R is "╟". Such a line is
+      // left to the lines around it, as are other lines without letters
+      // ("√±" is mojibake of "ñ"). A rule ("─────") is no capitals.
+      std::string chainText;
+      if (applied.empty()) {
+        kind = 1;
+      } else if (chainLetters >= 1 && chainAverage >= kGarbledAverage && !HoldsRule(line)) {
+        kind = 2;
+      } else if (!(ApplyChainText(line, applied, chainText) && FramesOnly(chainText))) {
+        kind = 1;
+      }
     } else if (standingLetters >= 2 && standingLetters < kLineLetters && standingLetters >= chainLetters &&
                standingAverage >= kGarbledAverage && standingAverage > chainAverage + kClearlyBetterAverage &&
                !HoldsC1Controls(line)) {
@@ -507,7 +525,7 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
   ScoreReading(standing, 0);
   const Candidate& wholeBest = result.candidates.front();
   if (parts.dictionary < standing.dictionary || parts.score < standing.score + kPartsLead ||
-      (result.verdict == Verdict::Apply &&
+      (result.verdict != Verdict::AlreadyReadable &&
        (parts.dictionary < wholeBest.dictionary || parts.score < wholeBest.score + kPartsLead))) {
     return false;
   }

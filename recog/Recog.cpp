@@ -527,7 +527,8 @@ double Recogniser::CasingCost(const LatinWords& latin, const Casing& c) const {
   const double latinCapitals = latin.others == 0 && latin.capitals > 0 ? settings_.latinCapitalsPenalty : 0.0;
   return settings_.casingPenalty * c.faults +
          std::min(settings_.capitalsPenalty * c.capitalWords, settings_.maxCapitalsPenalty) +
-         settings_.smallStartPenalty * c.smallStarts + (c.capitalWords > 0 ? latinSmall : latinCapitals);
+         std::min(settings_.smallStartPenalty * c.smallStarts, settings_.maxSmallStartPenalty) +
+         (c.capitalWords > 0 ? latinSmall : latinCapitals);
 }
 
 Recogniser::Scored Recogniser::RegroupByWholeCasing(const Scored& s) const {
@@ -831,6 +832,13 @@ void Recogniser::CheckWords(Candidate& c) {
   const std::size_t n = std::min(c.output.size(), kMaxAnalysed);
   int letters = 0, known = 0, frequent = 0, names = 0, capitalNames = 0;
   const std::size_t window = std::min(n, static_cast<std::size_t>(std::max(0, settings_.checkedBytes)));
+  // A text written without a capital writes names in small letters too
+  // ("сергей петрович"), as a reading of it in capitals finds them; not a
+  // word or two, which a name in small letters makes of many a reading
+  // ("леню" for "ленч").
+  const bool noCapitals = std::none_of(p, p + n, [](std::uint8_t b) { return IsRussianLetter(b) && IsUpper1251(b); });
+  std::string capitalised;
+  int smallNames = 0;
   for (std::size_t i = 0; i < window;) {
     if (!IsRussianLetter(p[i])) {
       ++i;
@@ -851,14 +859,24 @@ void Recogniser::CheckWords(Candidate& c) {
     if (facts.frequent) frequent += len;
     if (len < 2) continue;
     letters += len;
+    bool knownName = false;
+    if (!facts.known && noCapitals) {
+      capitalised.assign(c.output, start, i - start);
+      const auto first = static_cast<std::uint8_t>(capitalised[0]);
+      capitalised[0] = static_cast<char>(first == 0xB8 ? 0xA8 : first - 0x20);  // ё and а..я
+      knownName = FactsOf(capitalised).known;
+    }
     if (facts.known) {
       known += len;
+    } else if (knownName) {
+      smallNames += len;
     } else if (IsUpper1251(p[start]) && std::none_of(p + start + 1, p + i, IsUpper1251)) {
       names += len;
     } else if (std::all_of(p + start, p + i, IsUpper1251)) {
       capitalNames += len;
     }
   }
+  if (letters >= kWordsToJudge) known += smallNames;
   const Casing casing = CasingOf(p, n, LetterClasses());
   c.wordLetters = letters;
   c.knownLetters = known;
@@ -948,25 +966,29 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   bool utf8LacksWin = false;  // the text holds characters that Windows-1251 lacks
   // A text drawn with frames in DOS 866 or KOI8-R ("╔═══╗"): its reading in
   // that page is also scored with the frames set aside, as spaces, since a
-  // line of frames holds more of them than the text holds letters.
-  for (const char page : {'C', 'B'}) {
-    if (utf8 || !HasFramesOf(bytes, page)) continue;
-    Base& b = addBase({}, 0);
-    b.framesOf = page;
-    b.bytes.assign(bytes);
-    std::array<char32_t, 256> layout{};  // the frame character of each byte, 0: none
-    for (int x = 0x80; x < 0x100; ++x) {
-      const char32_t c = CodePageChar(page, static_cast<std::uint8_t>(x));
-      if (IsLayoutChar(c)) layout[static_cast<std::size_t>(x)] = c;
+  // line of frames holds more of them than the text holds letters. So is a
+  // layer of UTF-8 whose bytes are such a text (DOS 866 read as Windows-1251).
+  auto addFramesOf = [&](std::size_t from) {
+    for (const char page : {'C', 'B'}) {
+      if (!HasFramesOf(bases_[from].bytes, page)) continue;
+      Base& b = addBase(bases_[from].prefix, bases_[from].conversions);
+      b.framesOf = page;
+      b.bytes.assign(bases_[from].bytes);
+      std::array<char32_t, 256> layout{};  // the frame character of each byte, 0: none
+      for (int x = 0x80; x < 0x100; ++x) {
+        const char32_t c = CodePageChar(page, static_cast<std::uint8_t>(x));
+        if (IsLayoutChar(c)) layout[static_cast<std::size_t>(x)] = c;
+      }
+      for (std::size_t i = 0; i < b.bytes.size(); ++i) {
+        const char32_t c = layout[static_cast<std::uint8_t>(b.bytes[i])];
+        if (c == 0) continue;
+        if (b.kept.empty() || b.kept.back().at + 1 != i || b.kept.back().c != c) b.penalty += kFrameRunCost;
+        b.kept.push_back({static_cast<std::uint32_t>(i), c});
+        b.bytes[i] = '?';
+      }
     }
-    for (std::size_t i = 0; i < b.bytes.size(); ++i) {
-      const char32_t c = layout[static_cast<std::uint8_t>(b.bytes[i])];
-      if (c == 0) continue;
-      if (b.kept.empty() || b.kept.back().at + 1 != i || b.kept.back().c != c) b.penalty += kFrameRunCost;
-      b.kept.push_back({static_cast<std::uint32_t>(i), c});
-      b.bytes[i] = '?';
-    }
-  }
+  };
+  if (!utf8) addFramesOf(0);
   if (utf8) {
     utf8Western = IsWesternEuropeanText(decoded_[0]);
     // 8-bit text rarely forms valid UTF-8: each sequence is a coincidence.
@@ -976,6 +998,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     EncodeCodePageKeeping(decoded_[0], 'A', b.bytes, b.kept);
     b.penalty = keptCost(b.kept) + settings_.invalidPenalty * static_cast<double>(utf8Counts.invalid);
     utf8LacksWin = !b.kept.empty();
+    if (b.kept.empty()) addFramesOf(1);
   }
   // UTF-8 read as Windows-1251 by a strict reader and saved in it again:
   // "?" (or nothing) where the reader lost 0x98 ("Р?" for "И"). Its bad
@@ -1040,6 +1063,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
         // 1251 read as DOS 866: "╤·х°№" for "Съешь"): its bytes are read
         // again by every permutation, as the input's are.
         addBase({{StepKind::Utf8Layer, cx, 0}}, 1).bytes = layer;
+        addFramesOf(used - 1);
       }
       const std::size_t sequences = layerCounts.multibyte;
       if (!LayerIsUtf8(layerCounts)) continue;
@@ -1568,6 +1592,15 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // of it speaks against putting them back.
   const bool putsBackLostBytesOnly =
       undoesMojibake && best.s->perm == 0 && bases_[best.s->base].prefix == Chain{{StepKind::Utf8, 'A', 0}};
+  // The rules of other languages read UTF-8 in Windows-1251, each character
+  // it lacks marked: KOI8-R read as DOS 866 is frames around a letter or two
+  // ("є┼╟╧─╬╤" for "Сегодня"), no Ukrainian word "є".
+  std::string_view forRules = bytes;
+  if (utf8) {
+    rulesText_.assign(bases_[1].bytes);
+    for (const KeptChar& k : bases_[1].kept) rulesText_[k.at] = static_cast<char>(kLacked1251);
+    forRules = rulesText_;
+  }
   bool standingFirst = false;
   auto leaveAlone = [&](Verdict v, std::string why) {
     result.verdict = v;
@@ -1579,10 +1612,10 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   if ((utf8 && utf8Western && !undoesMojibake) || (!utf8 && IsWesternEuropean8(bytes))) {
     leaveAlone(utf8 ? Verdict::AlreadyReadable : Verdict::NoConfidentConversion, "Western European text");
   } else if (!putsBackLostBytesOnly && !oneStepToKnownWords &&
-             IsUkrainian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) && !readsAllOverAsKnownWords()) {
+             IsUkrainian1251(forRules) && !readsAllOverAsKnownWords()) {
     leaveAlone(Verdict::AlreadyReadable, "Ukrainian text");
   } else if (!putsBackLostBytesOnly && !convertsToKnownWords &&
-             IsBulgarian1251(utf8 ? std::string_view(bases_[1].bytes) : bytes) && !farAheadOfBulgarian()) {
+             IsBulgarian1251(forRules) && !farAheadOfBulgarian()) {
     leaveAlone(Verdict::AlreadyReadable, "Bulgarian text");
   } else if (undoesMojibake && LeavesUtf8Layer(best.c.output)) {
     // Two layers, the inner of which lost bytes that no reading puts back:

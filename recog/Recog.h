@@ -120,10 +120,13 @@ struct RecogSettings {
   // Between readings that differ only in case (the letter model cannot tell
   // them apart), what speaks against each: per word in capitals, and at most
   // in all, so that a longer chain into small letters wins only by one
-  // conversion or so; per sentence that a reading starts with a small letter.
+  // conversion or so; per sentence that a reading starts with a small
+  // letter, and at most in all, so that a text written without capitals
+  // does not lose to a reading in capitals two conversions away.
   double capitalsPenalty = 5.5;
   double maxCapitalsPenalty = 7.0;
   double smallStartPenalty = 8.0;
+  double maxSmallStartPenalty = 12.0;
   // Latin words keep their case through every conversion, and a text written
   // in capitals has them in capitals too: what a reading with Cyrillic words
   // in capitals costs when some Latin word is not in capitals, and what one
@@ -342,6 +345,7 @@ class Recogniser {
   std::unique_ptr<PermIndex[]> cheapest_;    // ... its member with the least chain penalty
   std::unique_ptr<PermIndex[]> nextMember_;  // by permutation: the next member of its group
   std::vector<char32_t> decoded_[4];
+  std::string rulesText_;  // UTF-8 in Windows-1251 for the rules of other languages
   bool rawReadingOnly_ = false;
 };
 

@@ -564,6 +564,11 @@ bool HoldsNoRussianSign(std::string_view text) {
 
 namespace {
 
+// A run of characters that Windows-1251 lacks alone: signs, no word.
+bool LackedOnly(std::string_view run) {
+  return std::all_of(run.begin(), run.end(), [](char ch) { return static_cast<std::uint8_t>(ch) == kLacked1251; });
+}
+
 // а е и о у ю я і ї є: the vowels of Ukrainian, small letters.
 bool IsUkrainianVowel(std::uint8_t b) {
   return std::string_view("\xE0\xE5\xE8\xEE\xF3\xFE\xFF\xB3\xBF\xBA").find(static_cast<char>(b)) != std::string_view::npos;
@@ -615,7 +620,7 @@ bool IsUkrainian1251(std::string_view bytes) {
     i = end;
     while (start < end && IsWordSign1251(p[start])) ++start;
     while (end > start && IsWordSign1251(p[end - 1])) --end;
-    if (start == end) continue;
+    if (start == end || LackedOnly(bytes.substr(start, end - start))) continue;
     bool letters = true, ukr = false;
     bool restUpper = true, restLower = true;
     folded.clear();
@@ -707,6 +712,10 @@ bool IsBulgarian1251(std::string_view bytes) {
     std::size_t end = i;
     while (end < bytes.size() && p[end] >= 0x80) ++end;
     while (end > i && IsWordSign1251(p[end - 1])) --end;
+    if (LackedOnly(bytes.substr(start, end - start))) {
+      i = end;
+      continue;
+    }
     for (; i < end; ++i) {
       if (IsRussianOnly(p[i]) && Lower1251(p[i]) != 0xFA) return false;
       if (IsUkrainianOnly(p[i])) return false;

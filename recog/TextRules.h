@@ -214,6 +214,11 @@ bool IsWordSign1251(std::uint8_t b);
 // no-break space ("Ђёќ", "Х®Ѕ.").
 bool HoldsNoRussianSign(std::string_view text);
 
+// Stands, in decoded text written in Windows-1251 for the rules below, for a
+// character that the page lacks (Windows-1251 leaves 0x98 undefined): part of
+// the word it is glued to ("є┼╟╧" is no word), and no word alone ("─").
+inline constexpr std::uint8_t kLacked1251 = 0x98;
+
 // Nearly every word is written in the Ukrainian alphabet and normally cased
 // (or is a unit of bytes: "кБ", "МіБ"), a tenth of the words hold і ї є ґ or
 // are common words that only Ukrainian has ("що", "якщо", "його"), and none

@@ -13,7 +13,8 @@ Case sets (--cases):
   test     the test half and the held-out sources (seed 47)
   quality  the quality benchmark's own draw (seed 1, --part test)
 A rule is kept when it loses nothing on any of them. --seed draws another
-sample of the same set; --set passes a setting to both runners (name=value).
+sample of the same set; --set passes a setting to both runners (name=value),
+--new-set to the new one alone.
 --lines cuts each text of 5 words or more into some six lines (at spaces,
 in the input and the text alike), for the rules that read a text line by
 line, which a text of one line never meets.
@@ -87,6 +88,8 @@ def main():
     ap.add_argument("--seed", type=int, help="another draw of the set")
     ap.add_argument("--per", type=int, default=600, help="cases per variant and size")
     ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE", help="a setting for both runners")
+    ap.add_argument("--new-set", action="append", default=[], metavar="NAME=VALUE",
+                    help="a setting for the new runner alone: --base and --new may name one build")
     ap.add_argument("--lines", action="store_true", help="the texts cut into lines")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--cache", default=os.path.join(Q.ROOT, "build", "release", "quality-cache"))
@@ -94,15 +97,16 @@ def main():
 
     base, new = Q.find_binary(args.base, "recog_batch"), Q.find_binary(args.new, "recog_batch")
     extra = ["--no-classic"] + [x for setting in args.set for x in ("--set", setting)]
-    for binary in (base, new):  # a bad setting fails here, not after the cases are drawn
-        probe = subprocess.run([binary, *extra], input=b"", capture_output=True)
+    new_extra = extra + [x for setting in args.new_set for x in ("--set", setting)]
+    for binary, flags in ((base, extra), (new, new_extra)):  # a bad setting fails here, not after the cases are drawn
+        probe = subprocess.run([binary, *flags], input=b"", capture_output=True)
         if probe.returncode != 0:
             sys.exit(probe.stderr.decode(errors="replace").strip() or f"{binary}: status {probe.returncode}")
     cases = make_cases(args.cases, args.seed if args.seed is not None else SEEDS[args.cases], args.per, args.cache)
     if args.lines:
         cases = in_lines(cases)
     before = run(base, cases, extra, args.jobs)
-    after = run(new, cases, extra, args.jobs)
+    after = run(new, cases, new_extra, args.jobs)
 
     sums = collections.Counter()
     for case, old, new in zip(cases, before, after):

@@ -225,7 +225,9 @@ TEST(ChainStream, CountsTheBytesItPutsBack) {
 // letter before it: "Ш" and "я" come back.
 TEST(ChainStream, ChoosesLettersLostToAWesternReadingAsTheRecogniserDoes) {
   kvrecog::Recogniser recogniser("");
-  const std::string text = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю. Широкая шапка.\n" + kRussian;
+  // Its last letter lost its second byte too, with nothing after it.
+  const std::string text =
+      "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю. Широкая шапка.\n" + kRussian + "\nПривет, Вася";
   auto strictWestern = [](const std::string& utf8, const std::string& lost) {
     std::string out;
     for (const char ch : utf8) {
@@ -250,6 +252,10 @@ TEST(ChainStream, ChoosesLettersLostToAWesternReadingAsTheRecogniserDoes) {
         EXPECT_EQ(best.text, text);
       } else {
         EXPECT_GT(best.guessed, 20) << lost;
+        // The last letter too is guessed: "Вас" and a Cyrillic letter, not "ВасÑ".
+        ASSERT_GE(best.text.size(), 2u);
+        const auto lead = static_cast<std::uint8_t>(best.text[best.text.size() - 2]);
+        EXPECT_TRUE(lead == 0xD0 || lead == 0xD1) << best.text.substr(best.text.size() - 20);
       }
       for (int round = 0; round < 10; ++round) {
         ChainStream stream(best.chain, kToUtf8, false);

@@ -37,6 +37,18 @@ std::string Utf8ReadAs(const std::string& utf8, char code) {
   return out;
 }
 
+// `utf8` written in code page `written`, read as code page `read` and saved
+// as UTF-8, as a terminal in KOI8-R shows Windows-1251; every byte must read.
+std::string ShownAs(const std::string& utf8, char written, char read) {
+  std::string shown;
+  for (const char ch : InCode(utf8, written)) {
+    const char32_t c = kvrecog::CodePageChar(read, static_cast<std::uint8_t>(ch));
+    EXPECT_NE(c, 0u) << written << " read as " << read;
+    kvrecog::AppendUtf8(shown, c);
+  }
+  return shown;
+}
+
 // What a caller writes: the first candidate's text with Apply, else the input.
 std::string Written(const kvrecog::Result& r, const std::string& input) {
   return r.verdict == Verdict::Apply ? r.candidates.front().text : input;
@@ -420,6 +432,23 @@ TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
   for (const auto& c : cases) EXPECT_TRUE(Restores(FromHex(c.hex), c.text));
 }
 
+TEST(Recogniser, TextWrittenWithoutCapitalsKeepsItsSmallLetters) {
+  // Its every sentence starts with a small letter, and its names are in
+  // small letters too; read in capitals (Mac Cyrillic through two
+  // conversions) neither shows. (ISO 8859-5 of small letters reads as
+  // capitals after one wrong conversion, as short a chain: texts in
+  // capitals so converted are the likelier.)
+  for (const std::string text : {"добрый день, сергей петрович!\nвысылаю вам отчет о работе отдела за прошлый месяц.\n"
+                                 "сообщаем, что поставка товара задерживается на неделю.\n",
+                                 "высылаю вам отчёт о работе отдела.\nс уважением, ирина васильевна.\n"}) {
+    for (const char code : {'A', 'B', 'C', 'E'}) {
+      const std::string input = InCode(text, code);
+      const kvrecog::Result r = Shared().Recognise(input);
+      EXPECT_EQ(Written(r, input), code == 'A' ? input : text) << code << ": " << Describe(r);
+    }
+  }
+}
+
 TEST(Recogniser, WordsInMixedCaseCountFarIntoTheText) {
   // A word list in small letters, ISO 8859-5, whose only ё come after the
   // first lines: a chain into capitals reads every word alike but turns ё
@@ -480,6 +509,11 @@ TEST(Recogniser, TablesDrawnWithFramesComeBackWithThem) {
         ASSERT_TRUE(kvrecog::ApplyChainText(input, c.chain, written));
         EXPECT_EQ(written, c.text) << kvrecog::ChainText(c.chain);
       }
+    }
+    // Drawn in DOS 866, read as another page and saved as UTF-8: the frames
+    // are bytes of the text again ("ЪДДДДДДДДДДДДВ" read as Windows-1251).
+    for (const char read : {'A', 'B', 'D', 'E'}) {
+      EXPECT_TRUE(Restores(ShownAs(*text, 'C', read), *text)) << "DOS 866 read as " << read;
     }
   }
 }
@@ -599,6 +633,11 @@ TEST(Recogniser, GarbageThatLooksUkrainianOrBulgarianIsNeither) {
   // Two conversions that read every letter as another, into known words:
   // "ЇТЕФЙК УЙНЧПМ" is "Третий символ". Ukrainian's own words stay.
   EXPECT_TRUE(Restores(FromHex("afd2c5d4c9ca20d3c9cdd7cfcc"), "Третий символ"));
+  // KOI8-R read as DOS 866 is frames around a letter or two, "є" among
+  // them ("є┼╟╧─╬╤" for "Сегодня"); DOS 866 read as KOI8-R much the same.
+  EXPECT_TRUE(Restores(ShownAs("Сегодня хорошая погода, солнце светит ярко.", 'B', 'C'),
+                       "Сегодня хорошая погода, солнце светит ярко."));
+  EXPECT_TRUE(Restores(ShownAs("Щука, Шура, Жора и Цезарь.", 'C', 'B'), "Щука, Шура, Жора и Цезарь."));
   for (const char* text : {"якщо", "у вікні", "цієї"}) {
     const std::string ukrainian = InCode(text, 'A');
     EXPECT_EQ(Written(Shared().Recognise(ukrainian), ukrainian), ukrainian) << text;
@@ -646,13 +685,7 @@ TEST(Recogniser, ACodePageReadAsAnotherAndSavedAsUtf8ComesBackWithItsCapitals) {
   for (const char written : {'A', 'B', 'C', 'D', 'E'}) {
     for (const char read : {'A', 'B', 'C', 'D', 'E'}) {
       if (read == written) continue;
-      std::string shown;
-      for (const char ch : InCode(text, written)) {
-        const char32_t c = kvrecog::CodePageChar(read, static_cast<std::uint8_t>(ch));
-        ASSERT_NE(c, 0u) << written << " read as " << read;
-        kvrecog::AppendUtf8(shown, c);
-      }
-      EXPECT_TRUE(Restores(shown, text)) << written << " read as " << read;
+      EXPECT_TRUE(Restores(ShownAs(text, written, read), text)) << written << " read as " << read;
     }
   }
 }
@@ -726,27 +759,30 @@ TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
   const std::string saved = std::string(lookingBulgarian).replace(lookingBulgarian.find("\x98"), 1, "?");
   EXPECT_TRUE(Restores(saved, lookingBulgarian));
   // Read as Windows-1252, each byte lost was one of several letters ("с",
-  // "э" or "я" after "Ñ", "А" or "Н" after "Ð"): the words around them
+  // "э" or "я" after "Ñ", "А", "Н" or "Ё" after "Ð"): the words around them
   // choose, where the letter model alone reads "сейчас" as "сейчая".
-  // (A letter alone is still the model's: "я" and "с" are both words.)
-  const std::string western = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, этого мне не знать.";
-  for (const std::string lost : {"\uFFFD", "?", ""}) {
-    std::string input;
-    int undefinedBytes = 0;
-    for (const char ch : western) {
-      const auto b = static_cast<std::uint8_t>(ch);
-      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
-        input += lost;
-        ++undefinedBytes;
-      } else {
-        kvrecog::AppendUtf8(input, kvrecog::CodePageChar(kvrecog::kWesternPage, b));
+  // (A letter alone is still the model's: "я" and "с" are both words.) One
+  // that ends the text lost its second byte too.
+  for (const std::string western : {"Россия и мясо, сейчас здесь всё есть. Нет, Анна, этого мне не знать.",
+                                    "ЁЛКИ-ПАЛКИ, ВСЁ ПРОПАЛО! Ёлки зелёные, сказал Вася"}) {
+    for (const std::string lost : {"\uFFFD", "?", ""}) {
+      std::string input;
+      int undefinedBytes = 0;
+      for (const char ch : western) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+          input += lost;
+          ++undefinedBytes;
+        } else {
+          kvrecog::AppendUtf8(input, kvrecog::CodePageChar(kvrecog::kWesternPage, b));
+        }
       }
+      const kvrecog::Result r = Shared().Recognise(input);
+      EXPECT_TRUE(Restores(input, western)) << input;
+      ASSERT_FALSE(r.candidates.empty());
+      EXPECT_EQ(r.candidates.front().guessed, undefinedBytes) << input;
+      EXPECT_EQ(r.candidates.front().restored, 0) << input;
     }
-    const kvrecog::Result r = Shared().Recognise(input);
-    EXPECT_TRUE(Restores(input, western)) << input;
-    ASSERT_FALSE(r.candidates.empty());
-    EXPECT_EQ(r.candidates.front().guessed, undefinedBytes) << input;
-    EXPECT_EQ(r.candidates.front().restored, 0) << input;
   }
   // Where nothing was lost, "?" and "�" stay: after a whole character, or in
   // readable text.
@@ -1019,25 +1055,26 @@ TEST(Recogniser, Utf8LinesOfOtherDamageComeBackPartByPart) {
   const std::string reply = "Добрый день! Письмо пришло нечитаемым, перешлите, пожалуйста, ещё раз.\n\n";
   const std::string quote = "> Уважаемые коллеги, направляем вам отчёт за третий квартал.\n"
                             "> Просим подтвердить получение до пятницы.\n";
-  auto shownAs = [](const std::string& text, char written, char read) {
-    std::string out;
-    for (const char ch : InCode(text, written)) {
-      kvrecog::AppendUtf8(out, kvrecog::CodePageChar(read, static_cast<std::uint8_t>(ch)));
-    }
-    return out;
-  };
+  const std::string table = "┌────────────────────┐\n│ Отчёт за март      │\n└────────────────────┘\n";
   const struct {
     const char* name;
     std::string input, text;
     std::size_t parts;
   } cases[] = {
-      {"a console's prompt above a file it shows", prompt + shownAs(report, 'A', 'C'), prompt + report, 2},
+      {"a console's prompt above a file it shows", prompt + ShownAs(report, 'A', 'C'), prompt + report, 2},
       {"a reply quoting mojibake", reply + Utf8ReadAs(quote, 'A'), reply + quote, 2},
-      {"a reply quoting a letter a console showed", reply + shownAs(quote, 'A', 'C'), reply + quote, 2},
+      {"a reply quoting a letter a console showed", reply + ShownAs(quote, 'A', 'C'), reply + quote, 2},
       // A frame stays a frame: its own reading takes the rest.
-      {"a frame above a file a console showed", "┌──┐\n" + shownAs(report, 'A', 'C'), "┌──┐\n" + report, 2},
-      {"a short line above a file a console showed", "Итог: ─\n" + shownAs(report, 'A', 'C'), "Итог: ─\n" + report,
+      {"a frame above a file a console showed", "┌──┐\n" + ShownAs(report, 'A', 'C'), "┌──┐\n" + report, 2},
+      {"a short line above a file a console showed", "Итог: ─\n" + ShownAs(report, 'A', 'C'), "Итог: ─\n" + report,
        2},
+      // A frame with a rule and a line of text in it, which bend the whole
+      // text's reading: each run of lines by its own.
+      {"a table above a file a console showed", table + ShownAs(report, 'A', 'C'), table + report, 2},
+      {"a table below a file a console showed", ShownAs(report, 'A', 'C') + table, report + table, 2},
+      {"mojibake above a table", Utf8ReadAs(quote, 'A') + table, quote + table, 2},
+      // No reading of the whole is clear, for no page holds the frames.
+      {"a table above UTF-8 read as KOI8-R", table + Utf8ReadAs(quote, 'B'), table + quote, 2},
   };
   for (const auto& c : cases) {
     const kvrecog::Result r = Shared().Recognise(c.input);
