@@ -1439,11 +1439,11 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // likes a quote before small letters about as well as a capital. So does
   // one of a step or two that only swaps capitals starting words for others
   // that make common words ("Лни" as "Они", "Стобы" as "Чтобы"): the model
-  // knows a word's first letter poorly.
-  const bool capitalsMended = !utf8 && ((best.c.conversions == 1 &&
-                                         SignsBecomeCapitalsOnly(atStanding->c.output, best.c.output)) ||
-                                        (best.c.conversions <= 2 &&
-                                         CapitalsOnlySwapped(atStanding->c.output, best.c.output)));
+  // knows a word's first letter poorly. In UTF-8 too: Windows-1251 read as
+  // Mac Cyrillic and saved so ("„ем дальше") is valid UTF-8.
+  const bool capitalsMended =
+      (best.c.conversions == 1 && SignsBecomeCapitalsOnly(atStanding->c.output, best.c.output)) ||
+      (best.c.conversions <= 2 && CapitalsOnlySwapped(atStanding->c.output, best.c.output));
   const bool casingMended = best.c.casingFaults < atStanding->c.casingFaults;
   const bool knownWordsMended = bringsKnownWords &&
                                 best.c.casingFaults <= atStanding->c.casingFaults &&
@@ -1463,14 +1463,16 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // Valid UTF-8 of a few characters or more (fewer can be a coincidence of
   // 8-bit text) was written by a program that knows its characters: a
   // conversion between code pages inside it ("Т. Герен" as "У. Верен") must
-  // lead the text as it stands clearly, as one into known words must.
+  // lead the text as it stands clearly, as one into known words must,
+  // unless it only gives words their capitals back.
   // So must a reading of its characters as bytes of another page ("Þú ert"
   // as "ПО ert"): valid UTF-8 of Latin letters alone is Western European text
   // unless that reading is clearly Russian ("Ïðèâåò").
   const Chain& bestPrefix = bases_[best.s->base].prefix;
   const bool readsLayerBytes = bestPrefix.size() == 1 && bestPrefix[0].kind == StepKind::Utf8Layer;
   const bool unclearInUtf8 = strictUtf8 && utf8Counts.multibyte >= kUtf8NoCoincidence && !undoesMojibake &&
-                             (best.s->perm != 0 || readsLayerBytes) && leadOverStanding < required + kDictionaryLead;
+                             (best.s->perm != 0 || readsLayerBytes) &&
+                             leadOverStanding < required + (capitalsMended ? 0.0 : kDictionaryLead);
   // Nor does one that only takes letters away, turning them into signs
   // ("-- Г.Фильдинг" as "-- ‚.‘ильдинг"), unless it brings words into the
   // dictionary: the model merely likes an unknown name the less for them.

@@ -307,6 +307,12 @@ class TestSuggestions : public TWindowTestBase {
     // Shown by a DOS program: the capitals are frames there ("╧ЁштхЄ!").
     QTest::newRow("Windows-1251 read as DOS 866") << ReadAs(QStringToWin1251(kRussian), 'C') << kRussian
                                                   << QStringLiteral("Преобразование: utf-8—>dos  ");
+    // KOI8-R shown so is frames around a letter or two ("є┼╟╧─╬╤"), no Ukrainian.
+    std::string koiShown = QStringToWin1251(QStringLiteral("Сегодня хорошая погода, солнце светит ярко."));
+    EncFun::RecodeStr(koiShown, EncFun::kWin, EncFun::kKoi);
+    QTest::newRow("KOI8-R read as DOS 866")
+        << ReadAs(koiShown, 'C') << QStringLiteral("Сегодня хорошая погода, солнце светит ярко.")
+        << QStringLiteral("Преобразование: utf-8—>dos  koi—>win  ");
     // Below a console's prompt, correct as it stands, the file it showed.
     const QString prompt = QStringLiteral("C:\\Документы>type ОТЧЕТ.TXT\n");
     const QString report = QStringLiteral(

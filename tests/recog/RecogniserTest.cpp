@@ -680,12 +680,18 @@ TEST(Recogniser, ShortTextsReadAsLatinTextComeBack) {
 // terminal in KOI8-R or a DOS program shows Windows-1251 ("╤·х°№" for
 // "Съешь" read as DOS 866): the signs of the page it was read as, which
 // Windows-1251 lacks, are bytes of the text, capitals and "ё" among them.
+// Windows-1251's capitals read as Mac Cyrillic are signs glued before small
+// letters ("„ем дальше"): valid UTF-8 as it stands, which the reading that
+// only gives the words their capitals back need not lead by more than the
+// margin, as in an 8-bit text.
 TEST(Recogniser, ACodePageReadAsAnotherAndSavedAsUtf8ComesBackWithItsCapitals) {
-  const std::string text = "Съешь же ещё этих мягких французских булок, да выпей чаю. ЁЛКИ-ПАЛКИ!";
-  for (const char written : {'A', 'B', 'C', 'D', 'E'}) {
-    for (const char read : {'A', 'B', 'C', 'D', 'E'}) {
-      if (read == written) continue;
-      EXPECT_TRUE(Restores(ShownAs(text, written, read), text)) << written << " read as " << read;
+  for (const std::string text : {"Съешь же ещё этих мягких французских булок, да выпей чаю. ЁЛКИ-ПАЛКИ!",
+                                 "Чем дальше в лес, тем больше дров."}) {
+    for (const char written : {'A', 'B', 'C', 'D', 'E'}) {
+      for (const char read : {'A', 'B', 'C', 'D', 'E'}) {
+        if (read == written) continue;
+        EXPECT_TRUE(Restores(ShownAs(text, written, read), text)) << written << " read as " << read;
+      }
     }
   }
 }
