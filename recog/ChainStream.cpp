@@ -42,7 +42,8 @@ ChainStream::ChainStream(const Chain& chain, char target, bool lossy, char sourc
       stage.writePage = s.kind == StepKind::Utf8 ? 'A' : s.from;
       stage.fills = s.kind == StepKind::Utf8Layer && s.from == 'A';
       stage.fillsInput = s.kind == StepKind::Utf8 && s.from == 'A';
-      stage.marksLost = s.kind == StepKind::Utf8Layer && s.from == kWesternPage && s.to == kLostLetters;
+      stage.marksLost = s.kind == StepKind::Utf8Layer && s.from == kWesternPage && MarksLostLetters(s.to);
+      stage.dropsLost = stage.marksLost && s.to == kDroppedLetters;
       stage.choosesMarks = s.kind == StepKind::Utf8Layer && s.from >= 'A' && s.from <= 'E' && !stages_.empty() &&
                            stages_.back().marksLost;
       if (stage.choosesMarks) choosesLost_ = false;
@@ -186,7 +187,7 @@ void ChainStream::Emit(Utf8Stage& stage, std::uint32_t item, std::vector<std::ui
     const char32_t c = kind == kRawItem ? 0 : (item & ~kKindMask);
     if (stage.lastByte == 0xD0 || stage.lastByte == 0xD1) {
       const std::uint32_t mark = LostLetterMark(static_cast<std::uint8_t>(stage.lastByte));
-      if (c == 0xFFFD || c == '?') {
+      if (c == 0xFFFD || (c == '?' && !stage.dropsLost)) {
         item = mark;
       } else if (kind != kByteItem || (item & 0xC0u) != 0x80u) {
         out.push_back(mark);  // a reader that dropped the byte: the mark goes before what follows

@@ -86,6 +86,9 @@ class ChainStream {
     // An undone layer of UTF-8 read as Western European marks the letters
     // that a strict reading lost ("Ñ�"), for the end of the chain to choose.
     bool marksLost = false;
+    // The reader dropped such bytes (kDroppedLetters): a "?" after "Ñ" is
+    // the text's own, and the byte before it was dropped too.
+    bool dropsLost = false;
     // A layer after it that is UTF-8 read as Windows-1251 again chooses them
     // by the letter before each (ChooseLostInWin1251Layer).
     bool choosesMarks = false;

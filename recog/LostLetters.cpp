@@ -60,12 +60,22 @@ int ChooseLostInLayer(std::vector<char32_t>& text, char page) {
 
 std::uint8_t LostLetterMark(std::uint8_t lead) { return lead == 0xD0 ? kMarkAfterD0 : kMarkAfterD1; }
 
-bool EncodeWesternMarkingLost(const std::vector<char32_t>& text, std::string& out, int& lost) {
+bool DropsLostBytes(const std::vector<char32_t>& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != 0xD0 && text[i] != 0xD1) continue;
+    const char32_t c = text[i + 1];
+    const int b = CodePageByte(kWesternPage, c);
+    if (c != 0xFFFD && c != '?' && (b < 0 || (b & 0xC0) != 0x80)) return true;
+  }
+  return false;
+}
+
+bool EncodeWesternMarkingLost(const std::vector<char32_t>& text, std::string& out, int& lost, bool drops) {
   lost = 0;
   out.reserve(out.size() + text.size());
   for (const char32_t c : text) {
     const std::uint8_t last = out.empty() ? std::uint8_t{0} : static_cast<std::uint8_t>(out.back());
-    if ((c == 0xFFFD || c == '?') && (last == 0xD0 || last == 0xD1)) {
+    if ((c == 0xFFFD || (c == '?' && !drops)) && (last == 0xD0 || last == 0xD1)) {
       out.push_back(static_cast<char>(LostLetterMark(last)));
       ++lost;
       continue;

@@ -1,8 +1,9 @@
 // UTF-8 read as Western European text by a reader that had no character for
 // the five bytes Windows-1252 leaves undefined and wrote "�" for them (or
 // "?" once the text was saved again): "Ð¡Ð¿Ð°Ñ�Ð¸Ð±Ð¾" for "Спасибо". Each
-// such byte was the second of a Russian letter: after 0xD0 "А" (0x90) or
-// "Н" (0x9D), after 0xD1 "с" (0x81), "э" (0x8D) or "я" (0x8F). Which one,
+// such byte was the second of a Russian letter: after 0xD0 "Ё" (0x81), "А"
+// (0x90) or "Н" (0x9D), after 0xD1 "с" (0x81), "э" (0x8D) or "я" (0x8F)
+// (0x8D and 0x8F after 0xD0 make no Russian letter). Which one,
 // the letters around it tell: the letter model chooses.
 #pragma once
 
@@ -14,8 +15,12 @@
 
 namespace kvrecog {
 
-// `Step::to` of a UTF-8 layer of the Western page that puts such letters back.
+// `Step::to` of a UTF-8 layer of the Western page that puts such letters
+// back; kDroppedLetters where the reader dropped such bytes, writing nothing
+// for them, so that a "?" after "Ð" or "Ñ" is the text's own ("у вас?").
 inline constexpr char kLostLetters = 'L';
+inline constexpr char kDroppedLetters = 'D';
+constexpr bool MarksLostLetters(char to) { return to == kLostLetters || to == kDroppedLetters; }
 
 // The characters that stand for a lost letter between the layer and the
 // choice: what the lead byte makes with a continuation byte that no Russian
@@ -27,9 +32,16 @@ constexpr bool IsLostLetter(char32_t c) { return c == kLostAfterD0 || c == kLost
 // Writes a text read as the Western page back as its bytes, a "�" or "?"
 // after "Ð" or "Ñ" as the continuation byte that marks a lost letter, and
 // that byte after "Ð" or "Ñ" where nothing stands for it (a reader that
-// dropped what it could not read), and after one that ends the text.
+// dropped what it could not read), and after one that ends the text. With
+// `drops` (DropsLostBytes), a "?" after "Ð" or "Ñ" is the text's own, the
+// byte before it dropped too.
 // Returns false at the first character the page lacks; `lost` counts the marks.
-bool EncodeWesternMarkingLost(const std::vector<char32_t>& text, std::string& out, int& lost);
+bool EncodeWesternMarkingLost(const std::vector<char32_t>& text, std::string& out, int& lost, bool drops);
+
+// Whether a reader of UTF-8 as the Western page dropped the bytes it could
+// not read: "Ð" or "Ñ" stands before a character that is no continuation
+// byte there, nor "�" or "?".
+bool DropsLostBytes(const std::vector<char32_t>& text);
 
 // The byte a mark after `lead` (0xD0 or 0xD1) writes instead of "�" or "?".
 std::uint8_t LostLetterMark(std::uint8_t lead);

@@ -1028,22 +1028,24 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     // page (`layer`) and read as UTF-8 again (`undone`), perhaps with the
     // last character cut short (a text cut to a length), which stays as it
     // was read. Read as Western European, a letter lost to "�" or "?" is
-    // marked (`marked`), and the words around it choose it once the layer is
-    // undone. `lost`: bytes put back, or letters marked.
+    // marked (`marked`: the step's kLostLetters, or kDroppedLetters where the
+    // reader dropped such bytes), and the words around it choose it once the
+    // layer is undone. `lost`: bytes put back, or letters marked.
     auto undoLayer = [&layer](const std::vector<char32_t>& text, char page, std::vector<char32_t>& undone, int& lost,
-                              bool& marked, bool* encoded = nullptr) {
+                              char& marked, bool* encoded = nullptr) {
       layer.clear();
       undone.clear();
       lost = 0;
-      marked = false;
+      marked = 0;
       const bool written = EncodeLayer(text, page, layer, lost);
       if (encoded != nullptr) *encoded = written;
       Utf8Counts counts = written ? DecodeUtf8Lenient(layer, undone) : Utf8Counts{};
       if (page == kWesternPage && !LayerIsUtf8(counts)) {
         std::string markedLayer;
         int marks = 0;
-        if (EncodeWesternMarkingLost(text, markedLayer, marks) && marks > 0) {
-          marked = true;
+        const bool drops = DropsLostBytes(text);
+        if (EncodeWesternMarkingLost(text, markedLayer, marks, drops) && marks > 0) {
+          marked = drops ? kDroppedLetters : kLostLetters;
           lost = marks;
           undone.clear();
           counts = DecodeUtf8Lenient(markedLayer, undone);
@@ -1054,7 +1056,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     for (const char cx : kLayerPages) {
       if (!strictUtf8) break;
       int lost = 0;
-      bool marked = false;
+      char marked = 0;
       bool encoded = false;
       const Utf8Counts layerCounts = undoLayer(decoded_[0], cx, decoded_[1], lost, marked, &encoded);
       if (encoded && (IsLatinPage(cx) || (cx != 'A' && utf8LacksWin))) {
@@ -1071,7 +1073,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       // Bytes put back are guesses: most of the layer's characters must have come whole.
       if (2 * static_cast<std::size_t>(lost) > sequences) continue;
       if (marked && sequences < kUtf8NoCoincidence) continue;
-      Base& b1 = addBase({{StepKind::Utf8Layer, cx, marked ? kLostLetters : '\0'}, {StepKind::Utf8, 0, 0}}, 1);
+      Base& b1 = addBase({{StepKind::Utf8Layer, cx, marked}, {StepKind::Utf8, 0, 0}}, 1);
       EncodeCodePageKeeping(decoded_[1], 'A', b1.bytes, b1.kept);
       if (marked) {
         ResolveLostLetters(b1.bytes, b1.kept, &dictionary_);
@@ -1095,7 +1097,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
           const Utf8Counts innerCounts = DecodeUtf8Lenient(layer, decoded_[3]);
           if (!LayerIsUtf8(innerCounts) || innerCounts.multibyte < kUtf8NoCoincidence) continue;
           ReadEscapedBytesIn(decoded_[3], cy);
-          Base& b2 = addBase({{StepKind::Utf8Layer, cx, kLostLetters}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
+          Base& b2 = addBase({{StepKind::Utf8Layer, cx, marked}, {StepKind::Utf8Layer, cy, 0}, {StepKind::Utf8, 0, 0}}, 2);
           EncodeCodePageKeeping(decoded_[3], 'A', b2.bytes, b2.kept);
           b2.penalty = keptCost(b2.kept);
           b2.layerSequences = innerCounts.multibyte;
@@ -1106,13 +1108,13 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       }
       for (const char cy : kLayerPages) {
         int inner = 0;
-        bool innerMarked = false;  // the inner layer too may have lost letters
+        char innerMarked = 0;  // the inner layer too may have lost letters
         const Utf8Counts innerCounts = undoLayer(decoded_[1], cy, decoded_[2], inner, innerMarked);
         const std::size_t innerSequences = innerCounts.multibyte;
         if (!LayerIsUtf8(innerCounts) || 2 * static_cast<std::size_t>(inner) > innerSequences) continue;
         if (innerMarked && innerSequences < kUtf8NoCoincidence) continue;
         ReadEscapedBytesIn(decoded_[2], cy);
-        Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, innerMarked ? kLostLetters : '\0'},
+        Base& b2 = addBase({{StepKind::Utf8Layer, cx, 0}, {StepKind::Utf8Layer, cy, innerMarked},
                             {StepKind::Utf8, 0, 0}},
                            2);
         EncodeCodePageKeeping(decoded_[2], 'A', b2.bytes, b2.kept);
@@ -1842,13 +1844,14 @@ bool ApplyChainKeeping(std::string_view bytes, const Chain& chain, std::string& 
         if (layerPage != 0) ReadEscapedBytesIn(cps, layerPage);
         std::string next;
         int restored = 0;
-        const bool marks = s.from == kWesternPage && s.to == kLostLetters;
+        const bool marks = s.from == kWesternPage && MarksLostLetters(s.to);
         // Letters a layer before marked, in one that is UTF-8 read as Windows-1251 again.
         if (resolvesLost && s.from >= 'A' && s.from <= 'E') {
           if (ChooseLostInLayer(cps, s.from) < 0) return false;
           resolvesLost = false;
         }
-        if (!(marks ? EncodeWesternMarkingLost(cps, next, restored) : EncodeLayer(cps, s.from, next, restored))) {
+        if (!(marks ? EncodeWesternMarkingLost(cps, next, restored, s.to == kDroppedLetters)
+                    : EncodeLayer(cps, s.from, next, restored))) {
           return false;
         }
         resolvesLost = resolvesLost || marks;

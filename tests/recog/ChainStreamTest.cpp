@@ -225,9 +225,10 @@ TEST(ChainStream, CountsTheBytesItPutsBack) {
 // letter before it: "Ш" and "я" come back.
 TEST(ChainStream, ChoosesLettersLostToAWesternReadingAsTheRecogniserDoes) {
   kvrecog::Recogniser recogniser("");
-  // Its last letter lost its second byte too, with nothing after it.
-  const std::string text =
-      "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю. Широкая шапка.\n" + kRussian + "\nПривет, Вася";
+  // Its last letter lost its second byte too, with nothing after it; the
+  // "?" after a lost byte is the text's own where the reader dropped them.
+  const std::string text = "Россия и мясо, сейчас здесь всё есть. Нет, Анна, я не знаю. А у вас? Широкая шапка.\n" +
+                           kRussian + "\nПривет, Вася";
   auto strictWestern = [](const std::string& utf8, const std::string& lost) {
     std::string out;
     for (const char ch : utf8) {

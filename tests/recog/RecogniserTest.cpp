@@ -768,9 +768,11 @@ TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
   // "э" or "я" after "Ñ", "А", "Н" or "Ё" after "Ð"): the words around them
   // choose, where the letter model alone reads "сейчас" as "сейчая".
   // (A letter alone is still the model's: "я" and "с" are both words.) One
-  // that ends the text lost its second byte too.
+  // that ends the text lost its second byte too. Where the reader dropped
+  // such bytes, a "?" after one is the text's own ("у вас?").
   for (const std::string western : {"Россия и мясо, сейчас здесь всё есть. Нет, Анна, этого мне не знать.",
-                                    "ЁЛКИ-ПАЛКИ, ВСЁ ПРОПАЛО! Ёлки зелёные, сказал Вася"}) {
+                                    "ЁЛКИ-ПАЛКИ, ВСЁ ПРОПАЛО! Ёлки зелёные, сказал Вася",
+                                    "Есть ли у нас время? Сейчас узнаем, а у вас?"}) {
     for (const std::string lost : {"\uFFFD", "?", ""}) {
       std::string input;
       int undefinedBytes = 0;
