@@ -411,7 +411,7 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
   // the whole (which a line of other damage, or none, may not even take).
   std::vector<std::uint8_t> symbols;
   std::vector<Part> lines;
-  std::vector<int> reading;  // 0: short, 1: as it stands, 2: damaged
+  std::vector<LineKind> reading;  // short, as it stands, or damaged
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t br = bytes.find('\n', i);
     const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
@@ -427,7 +427,7 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
         standingAverage >= settings_.minLetterAverage && standingAverage > chainAverage + kClearlyBetterAverage;
     const auto high =
         std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
-    int kind = 0;
+    LineKind kind = LineKind::Short;
     if (standingLetters == 0 && high > 0 && FramesOnly(line)) {
       // A frame ("┌──┐") stays, unless the chain makes Russian of it
       // (capitals of Windows-1251 shown as DOS 866 are frames there; so is
@@ -435,13 +435,12 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
       // frame again: DOS 866's "░" read as KOI8-R is "╟". Such a line is
       // left to the lines around it, as are other lines without letters
       // ("√±" is mojibake of "ñ"). A rule ("─────") is no capitals.
-      std::string chainText;
       if (applied.empty()) {
-        kind = 1;
+        kind = LineKind::Readable;
       } else if (chainLetters >= 1 && chainAverage >= kGarbledAverage && !HoldsRule(line)) {
-        kind = 2;
-      } else if (!(ApplyChainText(line, applied, chainText) && FramesOnly(chainText))) {
-        kind = 1;
+        kind = LineKind::Garbled;
+      } else if (std::string chainText; !(ApplyChainText(line, applied, chainText) && FramesOnly(chainText))) {
+        kind = LineKind::Readable;
       }
     } else if (standingLetters >= 2 && standingLetters < kLineLetters && standingLetters >= chainLetters &&
                standingAverage >= kGarbledAverage && standingAverage > chainAverage + kClearlyBetterAverage &&
@@ -450,25 +449,25 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
       // clearly worse by the chain, which makes no letters of its signs
       // ("C:\Документы" as "C:\„®Єг¬Ґ­вл"): the model says less of a few
       // letters than of a line. No text holds C1 controls as it stands.
-      kind = 1;
+      kind = LineKind::Readable;
     } else if (std::max(standingLetters, chainLetters) >= kLineLetters) {
       // A line that reads as Russian as it stands, and worse by the chain,
       // is no line of the damage the chain undoes.
-      kind = standingLetters >= kLineLetters && readsAsRussian ? 1 : 2;
+      kind = standingLetters >= kLineLetters && readsAsRussian ? LineKind::Readable : LineKind::Garbled;
     } else if (high >= kLineLetters && standingAverage < kGarbledAverage) {
-      kind = 2;  // garbled, its letters signs as it stands ("╨г╨▓╨░")
+      kind = LineKind::Garbled;  // its letters signs as it stands ("╨г╨▓╨░")
     }
     lines.push_back({i, end - i, lines.size() + 1, lines.size() + 1, {}});
     reading.push_back(kind);
     i = end;
   }
-  const auto has = [&](int kind) { return std::find(reading.begin(), reading.end(), kind) != reading.end(); };
-  if (!has(1) || !has(2)) return false;
+  const auto has = [&](LineKind kind) { return std::find(reading.begin(), reading.end(), kind) != reading.end(); };
+  if (!has(LineKind::Readable) || !has(LineKind::Garbled)) return false;
   // A short line takes the reading of the line before it (of the one after
   // it at the start).
-  const auto told = std::find_if(reading.begin(), reading.end(), [](int k) { return k != 0; });
+  const auto told = std::find_if(reading.begin(), reading.end(), [](LineKind k) { return k != LineKind::Short; });
   for (std::size_t k = 0; k < reading.size(); ++k) {
-    if (reading[k] == 0) reading[k] = k == 0 ? *told : reading[k - 1];
+    if (reading[k] == LineKind::Short) reading[k] = k == 0 ? *told : reading[k - 1];
   }
   // Runs of damaged lines, each by its own reading where that undoes UTF-8
   // damage, or else by the chain applied (as it stands where none was).
@@ -478,8 +477,8 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
   for (std::size_t k = 0; k < lines.size();) {
     std::size_t m = k;
     while (m + 1 < lines.size() && reading[m + 1] == reading[k]) ++m;
-    if (reading[k] == 2 && ++runs > kMaxRuns) return false;
-    if (reading[k] == 2) {
+    if (reading[k] == LineKind::Garbled) {
+      if (++runs > kMaxRuns) return false;
       // Each run by its own reading, which the other lines may have bent
       // (a frame makes the whole text's a chain of four steps), or else by
       // the whole's.
