@@ -12,6 +12,7 @@
 #include "Cp1251.h"
 #include "DetectReport.h"
 #include "FileIo.h"
+#include "LongText.h"
 #include "Platform.h"
 #include "RecogOutput.h"
 #include "Utf8.h"
@@ -92,25 +93,79 @@ void ReportGuesses(const std::string& name, const TEncoding& to, std::uint64_t r
 }
 
 // Sends `pending` and then the rest of `input` through `stream` (or unchanged
-// when it is null) to `output`, and commits it. Returns 0 or kExitError after
+// when it is null) to `output`, and commits it. With a `reader`, the text goes
+// through it chunk by chunk, and a chunk it reads otherwise than the stream's
+// chain goes through a stream of its own reading; `switches` then says where
+// the reading changed ("lines 1-900 koi->win; lines 901-950 as they stand").
+// `linesBefore`: lines already written. Returns 0 or kExitError after
 // reporting the error.
-int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::ChainStream* stream,
-               TOutputStream& output, const TEncoding& to, const std::string& name) {
+int ConvertAll(TInputStream& input, std::string pending, bool ended, std::unique_ptr<kvrecog::ChainStream> stream,
+               kvrecog::LongTextReader* reader, std::uint64_t linesBefore, TOutputStream& output, const TEncoding& to,
+               const std::string& name, std::string* switches = nullptr) {
   std::string error;
   std::string converted;
+  std::uint64_t restored = 0, guessed = 0, replaced = 0;
+  std::uint64_t streamLines = linesBefore;  // lines before the stream's first
+  std::uint64_t lines = linesBefore;        // lines before the chunk at work
+  std::vector<kvrecog::Part> read;          // the reading so far, where it changed
+  auto tally = [&] {
+    restored += stream->Restored();
+    guessed += stream->Guessed();
+    replaced += stream->Replaced();
+  };
+  auto failed = [&] {
+    output.Abort();
+    kvrecog::Unmappable failure = stream->Failure();
+    failure.line += streamLines;
+    return Fail(UnmappableLine(failure, to.Code));
+  };
+  // Converts the bytes of one reading; a new chain ends the stream before it.
+  auto convert = [&](std::string_view bytes, const kvrecog::Chain& chain, std::uint64_t firstLine) {
+    if (stream->Steps() != chain) {
+      if (!stream->Finish(converted)) return false;
+      tally();
+      stream = std::make_unique<kvrecog::ChainStream>(chain, TargetOf(to), stream->Lossy());
+      stream->SetWords(&SharedRecogniser().Words());
+      streamLines = firstLine - 1;
+    }
+    return stream->Convert(bytes, converted);
+  };
   for (;;) {
+    converted.clear();
     if (stream == nullptr) {
       if (!output.Write(pending, error)) return Fail(error);
+    } else if (reader == nullptr) {
+      if (!stream->Convert(pending, converted) || (ended && !stream->Finish(converted))) return failed();
+      pending.clear();
     } else {
-      converted.clear();
-      if (!stream->Convert(pending, converted) || (ended && !stream->Finish(converted))) {
-        output.Abort();
-        return Fail(UnmappableLine(stream->Failure(), to.Code));
+      // Whole chunks only, but at the end; the rest waits for more input.
+      std::size_t at = 0;
+      while (at < pending.size()) {
+        const std::string_view rest = std::string_view(pending).substr(at);
+        const std::size_t size = kvrecog::ChunkEnd(rest, kvrecog::LongTextReader::kChunkBytes);
+        if (!ended && size == rest.size() && rest.size() < kvrecog::LongTextReader::kChunkBytes) break;
+        const std::string_view chunk = rest.substr(0, size);
+        for (kvrecog::Part& part : reader->Next(chunk)) {
+          const std::uint64_t first = lines + part.firstLine;
+          if (!convert(chunk.substr(part.start, part.length), part.chain, first)) return failed();
+          part.firstLine = first;
+          part.lastLine += lines;
+          if (!read.empty() && read.back().chain == part.chain) {
+            read.back().lastLine = part.lastLine;
+          } else {
+            read.push_back(std::move(part));
+          }
+        }
+        // The chunk's lines, less the one it leaves unfinished.
+        lines = read.back().lastLine - (chunk.empty() || chunk.back() != '\n' ? 1 : 0);
+        at += size;
       }
-      if (!output.Write(converted, error)) return Fail(error);
+      pending.erase(0, at);
+      if (ended && !stream->Finish(converted)) return failed();
     }
+    if (stream != nullptr && !output.Write(converted, error)) return Fail(error);
     if (ended) break;
-    pending.clear();
+    if (stream == nullptr) pending.clear();
     if (!input.Read(pending, kBlockBytes, ended, error)) {
       output.Abort();
       return Fail(error);
@@ -118,7 +173,11 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, kvrecog::Ch
   }
   input.Close();
   if (!output.Commit(error)) return Fail(error);
-  if (stream != nullptr) ReportGuesses(name, to, stream->Restored(), stream->Guessed(), stream->Replaced());
+  if (stream != nullptr) {
+    tally();
+    ReportGuesses(name, to, restored, guessed, replaced);
+  }
+  if (switches != nullptr && reader != nullptr && reader->Switched()) *switches = PartsText(read);
   return 0;
 }
 
@@ -199,10 +258,19 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
     stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
     stream->SetWords(&SharedRecogniser().Words());  // lost letters are chosen as the recogniser chose them
   }
+  // Past its head a text may change code page (files put together): its
+  // bytes are checked chunk by chunk against the chain that reads the head.
+  std::unique_ptr<kvrecog::LongTextReader> reader;
+  if (stream != nullptr && !(ended && head.End == pending.size()) && !result.utf8Input &&
+      kvrecog::TablesOnlyChain(plan.Chain)) {
+    reader = std::make_unique<kvrecog::LongTextReader>(SharedRecogniser(), plan.Chain);
+  }
+  std::string switches;
   const int status =
       plan.Convert && !plan.Parts.empty()
           ? ConvertParts(input, pending, head.Start, plan.Parts, linesWritten, output, options)
-          : ConvertAll(input, std::move(pending), ended, stream.get(), output, options.DecodeTo, options.Inputs.front());
+          : ConvertAll(input, std::move(pending), ended, std::move(stream), reader.get(), linesWritten, output,
+                       options.DecodeTo, options.Inputs.front(), &switches);
   if (status != 0) return status;
   if (!plan.Convert) {
     fileResult = TFileResult::Unchanged;
@@ -214,7 +282,13 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   const bool asItStands = kvrecog::ReadsAsItStands(plan.Chain);
   fileResult = result.verdict == kvrecog::Verdict::AlreadyReadable || asItStands ? TFileResult::AlreadyReadable
                                                                                  : TFileResult::Converted;
-  if (StderrIsTerminal()) Messages() << options.Inputs.front() << ": " << plan.Note << '\n' << std::flush;
+  if (!switches.empty()) {
+    // Not what the head alone said: told whether or not anyone is watching.
+    Messages() << "kvadrelot-cli: " << (options.Inputs.front() == "-" ? "" : options.Inputs.front() + ": ")
+               << "the text changes code page past its start; read part by part: " << switches << '\n';
+  } else if (StderrIsTerminal()) {
+    Messages() << options.Inputs.front() << ": " << plan.Note << '\n' << std::flush;
+  }
   return 0;
 }
 
@@ -267,9 +341,12 @@ int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
     text = kvrecog::Win1251ToText(text, kept);
   }
   // The result is Windows-1251 text, or UTF-8, held whole already.
-  kvrecog::ChainStream stream(utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{},
-                              TargetOf(options.DecodeTo), options.Lossy, EncFun::kWin);
-  const int status = ConvertAll(none, std::move(text), true, &stream, output, options.DecodeTo, options.Inputs.front());
+  auto stream = std::make_unique<kvrecog::ChainStream>(
+      utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{}, TargetOf(options.DecodeTo),
+      options.Lossy, EncFun::kWin);
+  const int status =
+      ConvertAll(none, std::move(text), true, std::move(stream), nullptr, 0, output, options.DecodeTo,
+                 options.Inputs.front());
   if (status == 0 && !outcome.Report.Accepted && !interrupted && fileResult == TFileResult::Converted) {
     // The search applies its best chain even when that fails its own
     // checks, as the window does; the user hears that it is such a guess.
@@ -345,8 +422,9 @@ int RunRecode(const TCliOptions& options) {
   // UTF-8 in is one reading step: what it decodes goes out character by character.
   const kvrecog::Chain chain =
       options.RecodeFrom.Utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{};
-  kvrecog::ChainStream stream(chain, TargetOf(options.RecodeTo), options.Lossy, options.RecodeFrom.Code);
-  return ConvertAll(input, {}, false, &stream, output, options.RecodeTo, options.Inputs.front());
+  auto stream = std::make_unique<kvrecog::ChainStream>(chain, TargetOf(options.RecodeTo), options.Lossy,
+                                                       options.RecodeFrom.Code);
+  return ConvertAll(input, {}, false, std::move(stream), nullptr, 0, output, options.RecodeTo, options.Inputs.front());
 }
 
 }  // namespace KvCli

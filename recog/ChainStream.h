@@ -56,6 +56,9 @@ class ChainStream {
   bool Finish(std::string& out);
 
   const Unmappable& Failure() const { return failure_; }
+  // The chain it applies, and whether it writes '?' for what the target lacks.
+  const Chain& Steps() const { return steps_; }
+  bool Lossy() const { return lossy_; }
   // The dictionary that chooses letters lost to a strict reading as Western
   // European (LostLetterChooser), as the recogniser's does; none by default.
   void SetWords(const Dictionary* words) { chooser_ = LostLetterChooser(words); }

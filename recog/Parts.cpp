@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "LetterModel.h"
+#include "LongText.h"
 #include "Recog.h"
 #include "TextRules.h"
 #include "Utf8.h"
@@ -122,6 +123,27 @@ void AddPart(Candidate& parts, Part part, const std::string& out, const std::str
   parts.output += out;
   parts.text += text;
   parts.parts.push_back(std::move(part));
+}
+
+// Adds a part of 8-bit text, read by table steps, to a reading part by
+// part; the reading's chain is that of the part with the most letters
+// converted (`mostLetters`).
+void AddBytePart(Candidate& parts, Part part, std::string_view bytes, std::size_t& mostLetters, int& conversions) {
+  const std::string_view piece = bytes.substr(part.start, part.length);
+  std::string out, text;
+  ApplyChain(piece, part.chain, out);
+  if (part.chain.empty()) {
+    // Of 8-bit text, a part as it stands is Windows-1251, as every reading is.
+    text = Win1251ToText(piece, {});
+  } else {
+    ApplyChainText(piece, part.chain, text);
+    const auto letters = static_cast<std::size_t>(RussianLettersIn(out));
+    if (letters > mostLetters || parts.chain.empty()) {
+      mostLetters = letters;
+      parts.chain = part.chain;
+    }
+  }
+  AddPart(parts, std::move(part), out, text, conversions);
 }
 
 // Whether UTF-8 holds a C1 control (U+0080..U+009F), which only a byte of
@@ -361,23 +383,8 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   for (std::size_t k = 0; k < lines.size();) {
     std::size_t m = k;
     while (m + 1 < lines.size() && chains[m + 1] == chains[k]) ++m;
-    Part part{lines[k].start, lines[m].end - lines[k].start, k + 1, m + 1, chains[k]};
-    const std::string_view piece = bytes.substr(part.start, part.length);
-    std::string out, text;
-    ApplyChain(piece, part.chain, out);
-    if (part.chain.empty()) {
-      // Of 8-bit text, a part as it stands is Windows-1251, as every reading is.
-      text = Win1251ToText(piece, {});
-    } else {
-      ApplyChainText(piece, part.chain, text);
-      // The candidate's chain is that of the part with the most letters converted.
-      const auto letters = static_cast<std::size_t>(RussianLettersIn(out));
-      if (letters > mostLetters || parts.chain.empty()) {
-        mostLetters = letters;
-        parts.chain = part.chain;
-      }
-    }
-    AddPart(parts, std::move(part), out, text, conversions);
+    AddBytePart(parts, {lines[k].start, lines[m].end - lines[k].start, k + 1, m + 1, chains[k]}, bytes, mostLetters,
+                conversions);
     k = m + 1;
   }
   ScoreReading(parts, conversions);
@@ -530,6 +537,43 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
   }
   PutFirst(std::move(parts), margin, result);
   return true;
+}
+
+void Recogniser::ReadLongText(std::string_view bytes, Result& result) {
+  if (bytes.size() <= kMaxPartsText || result.utf8Input || result.candidates.empty() ||
+      result.verdict == Verdict::NoConfidentConversion || !result.candidates.front().parts.empty()) {
+    return;
+  }
+  const Chain head = result.verdict == Verdict::Apply ? result.candidates.front().chain : Chain{};
+  if (!TablesOnly(head)) return;
+  LongTextReader reader(*this, head);
+  std::vector<Part> read;
+  std::size_t linesBefore = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::string_view rest = bytes.substr(at);
+    const std::string_view chunk = rest.substr(0, ChunkEnd(rest, LongTextReader::kChunkBytes));
+    for (Part part : reader.Next(chunk)) {
+      part.start += at;
+      part.firstLine += linesBefore;
+      part.lastLine += linesBefore;
+      if (!read.empty() && read.back().chain == part.chain) {
+        read.back().length = part.start + part.length - read.back().start;
+        read.back().lastLine = part.lastLine;
+      } else {
+        read.push_back(std::move(part));
+      }
+    }
+    linesBefore = read.back().lastLine - (chunk.empty() || chunk.back() != '\n' ? 1 : 0);
+    at += chunk.size();
+  }
+  if (!reader.Switched() || read.size() < 2) return;
+
+  Candidate parts;
+  int conversions = 0;
+  std::size_t mostLetters = 0;
+  for (Part& part : read) AddBytePart(parts, std::move(part), bytes, mostLetters, conversions);
+  ScoreReading(parts, conversions);
+  PutFirst(std::move(parts), result.margin, result);
 }
 
 void Recogniser::ScoreReading(Candidate& c, int conversions) {

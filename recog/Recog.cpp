@@ -162,6 +162,24 @@ bool LettersBetter(double aScore, int aConversions, double bScore, int bConversi
   return aConversions < bConversions;
 }
 
+// Whether `a`'s last reading has no Windows-1251 character somewhere `b`
+// reads a letter: every reading keeps ASCII as it is, so that is a
+// character of its page where `b` found a letter.
+bool LacksWhereLetters(const Candidate& a, const Candidate& b) {
+  const std::array<char32_t, 128>* keeps = CharsLastReadingKeeps(a.chain);
+  if (keeps == nullptr) return false;
+  const std::array<char32_t, 128>* bKeeps = CharsLastReadingKeeps(b.chain);
+  const auto kept = [](const std::array<char32_t, 128>* of, std::uint8_t x) {
+    return of != nullptr && x >= 0x80 && (*of)[x - 0x80u] != 0;
+  };
+  const std::size_t n = std::min(a.output.size(), b.output.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<std::uint8_t>(a.output[i]), y = static_cast<std::uint8_t>(b.output[i]);
+    if (kept(keeps, x) && IsCyrillic1251(y) && !kept(bKeeps, y)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Recogniser::IsMojibakeLayer(const Base& b) {
@@ -911,7 +929,10 @@ Result AsItStands(std::string_view bytes, Verdict verdict, std::string reason) {
 
 Result Recogniser::Recognise(std::string_view bytes) {
   Result result = RecogniseWhole(bytes);
-  if (!inPart_) ReadInParts(bytes, result);
+  if (!inPart_) {
+    ReadInParts(bytes, result);
+    ReadLongText(bytes, result);
+  }
   return result;
 }
 
@@ -1241,8 +1262,11 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     // Not where the longer chain, of a step or two (one wrong conversion
     // undone), makes words of one letter of lone signs where sentences start
     // ("‚ понедельник" as "В понедельник"), or gives Mac Cyrillic's capitals
-    // back ("стаей џ поплыву" as "стаей Я поплыву").
+    // back ("стаей џ поплыву" as "стаей Я поплыву"); nor where the shorter
+    // chain has no character for a letter of the longer ("гномами! ╦
+    // чувствую" for "гномами! Я чувствую"): a converter would have stopped there.
     if (ranked[i].c.conversions < ranked[0].c.conversions && SignsOnlyApart(ranked[i].c.output, ranked[0].c.output) &&
+        !LacksWhereLetters(ranked[i].c, ranked[0].c) &&
         !(ranked[0].c.conversions <= 2 && (SignsBecomeOneLetterWordsOnly(ranked[i].c.output, ranked[0].c.output) ||
                                            MacCapitalsReadAsSigns(ranked[i].c.output, ranked[0].c.output)))) {
       std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),

@@ -224,6 +224,9 @@ class Recogniser {
   // The same for UTF-8 whose applied reading (`applied`, of a UTF-8 step
   // first) garbles lines that read as Russian as they stand.
   bool Utf8PartsBy(std::string_view bytes, const Chain& applied, Result& result);
+  // A text longer than ReadInParts reads, whose later chunks the reading of
+  // its head garbles: read chunk by chunk (LongTextReader), put first.
+  void ReadLongText(std::string_view bytes, Result& result);
   // Scores a reading made outside the ranking (of parts, or the text as it stands).
   void ScoreReading(Candidate& c, int conversions);
   bool inPart_ = false;  // recognising a part of a text: no parts within it

@@ -165,6 +165,47 @@ TEST(CliRecog, DecodeConvertsLinesInDifferentCodePagesPartByPart) {
   EXPECT_NE(RunCli({"detect"}, longer).Out.find("part by part only up to 64 KiB"), std::string::npos);
 }
 
+// Past what is read before deciding, a file put together from others
+// changes code page: decode reads that stretch by its own chain as it goes,
+// says so, and counts lines across the change.
+TEST(CliRecog, DecodeReadsAStretchInAnotherCodePagePastTheHeadByItsOwnChain) {
+  const std::string head = "Объявление: завтра в девять утра в большом зале состоится общее собрание.\n"
+                           "Просим всех сотрудников явиться вовремя и взять с собой отчёты за квартал.\n";
+  const std::string other = "Въезд на стоянку с понедельника закрыт: идёт ремонт, ждите новостей.\n"
+                            "Столовая работает как обычно, а буфет на третьем этаже временно закрыт.\n";
+  std::string text;
+  std::size_t lines = 0;
+  while (lines * InCode(head, 'B').size() / 2 < (100u << 10)) {  // more than is read before deciding
+    text += head;
+    lines += 2;
+  }
+  std::string input = InCode(text, 'B');
+  for (int i = 0; i < 20; ++i) input += InCode(other, 'A');
+  input += InCode(head, 'B');
+  std::string whole = text;
+  for (int i = 0; i < 20; ++i) whole += other;
+  whole += head;
+
+  const auto decoded = RunCli({"decode"}, input);
+  EXPECT_EQ(decoded.Status, 0) << decoded.Err;
+  EXPECT_EQ(decoded.Out, whole);
+  const std::string told = "read part by part: lines 1-" + std::to_string(lines) + " koi->win; lines " +
+                           std::to_string(lines + 1) + "-" + std::to_string(lines + 40) + " as they stand; lines " +
+                           std::to_string(lines + 41) + "-" + std::to_string(lines + 42) + " koi->win";
+  EXPECT_NE(decoded.Err.find(told), std::string::npos) << decoded.Err;
+  EXPECT_EQ(RunCli({"decode", "--to", "dos"}, input).Out, InCode(whole, 'C'));
+
+  // "№" has no place in KOI8-R: the line that holds it is counted from the
+  // start of the file, not of the stretch.
+  std::string withSign = input;
+  const std::size_t at = withSign.size() - InCode(head, 'B').size() - InCode(other, 'A').size();
+  withSign.insert(at, InCode("Пропуск № 5 действует до пятницы.\n", 'A'));
+  const auto failed = RunCli({"decode", "--to", "koi"}, withSign);
+  EXPECT_EQ(failed.Status, 2);
+  EXPECT_TRUE(failed.Out.empty());
+  EXPECT_NE(failed.Err.find("at line " + std::to_string(lines + 39) + ", column 9"), std::string::npos) << failed.Err;
+}
+
 TEST(CliRecog, UnknownMethodIsAnError) {
   const auto run = RunCli({"decode", "--method", "fast"}, "x");
   EXPECT_EQ(run.Status, 2);
