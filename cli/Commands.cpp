@@ -92,22 +92,38 @@ void ReportGuesses(const std::string& name, const TEncoding& to, std::uint64_t r
   }
 }
 
+// What a decode reads past its head by a LongTextReader, and what it has
+// converted so far.
+struct TReading {
+  kvrecog::LongTextReader* Reader = nullptr;
+  // The parts converted so far (lines of the whole input), and what their
+  // streams restored, guessed and replaced.
+  std::vector<kvrecog::Part> Read;
+  std::uint64_t Restored = 0, Guessed = 0, Replaced = 0;
+  // Where the reading changed ("lines 1-900 koi->win; lines 901-950 as they
+  // stand"), when it did; else empty.
+  std::string Switches;
+};
+
 // Sends `pending` and then the rest of `input` through `stream` (or unchanged
-// when it is null) to `output`, and commits it. With a `reader`, the text goes
-// through it chunk by chunk, and a chunk it reads otherwise than the stream's
-// chain goes through a stream of its own reading; `switches` then says where
-// the reading changed ("lines 1-900 koi->win; lines 901-950 as they stand").
-// `linesBefore`: lines already written. Returns 0 or kExitError after
-// reporting the error.
+// when it is null) to `output`, and commits it. With a `reading`, the text goes
+// through its reader chunk by chunk, and a chunk read otherwise than the
+// stream's chain goes through a stream of its own reading. `linesBefore`:
+// lines already written. Returns 0 or kExitError after reporting the error.
 int ConvertAll(TInputStream& input, std::string pending, bool ended, std::unique_ptr<kvrecog::ChainStream> stream,
-               kvrecog::LongTextReader* reader, std::uint64_t linesBefore, TOutputStream& output, const TEncoding& to,
-               const std::string& name, std::string* switches = nullptr) {
+               std::uint64_t linesBefore, TOutputStream& output, const TEncoding& to, const std::string& name,
+               TReading* reading = nullptr) {
   std::string error;
   std::string converted;
-  std::uint64_t restored = 0, guessed = 0, replaced = 0;
+  TReading none;
+  TReading& r = reading != nullptr ? *reading : none;
+  kvrecog::LongTextReader* const reader = r.Reader;
+  std::uint64_t& restored = r.Restored;
+  std::uint64_t& guessed = r.Guessed;
+  std::uint64_t& replaced = r.Replaced;
+  std::vector<kvrecog::Part>& read = r.Read;
   std::uint64_t streamLines = linesBefore;  // lines before the stream's first
   std::uint64_t lines = linesBefore;        // lines before the chunk at work
-  std::vector<kvrecog::Part> read;          // the reading so far, where it changed
   auto tally = [&] {
     restored += stream->Restored();
     guessed += stream->Guessed();
@@ -177,40 +193,42 @@ int ConvertAll(TInputStream& input, std::string pending, bool ended, std::unique
     tally();
     ReportGuesses(name, to, restored, guessed, replaced);
   }
-  if (switches != nullptr && reader != nullptr && reader->Switched()) *switches = PartsText(read);
+  if (read.size() > 1) r.Switches = PartsText(read);
   return 0;
 }
 
-// Converts a text held whole in `pending`, part by part: each part of the
-// recognised head (which starts at `headStart`) by its own chain, the ASCII
-// before the head with the first part. `linesBefore`: lines already written.
-int ConvertParts(TInputStream& input, std::string_view pending, std::size_t headStart,
-                 const std::vector<kvrecog::Part>& parts, std::uint64_t linesBefore, TOutputStream& output,
-                 const TCliOptions& options) {
+// Writes `pending` up to `end` part by part: each part of the recognised
+// head (which starts at `headStart`) by its own chain, the ASCII before the
+// head with the first part, the last part to `end`. `linesBefore`: lines
+// already written. The parts, in lines of the whole input, and what their
+// streams did go to `reading`. Returns 0 or kExitError after reporting the error.
+int WriteParts(std::string_view pending, std::size_t headStart, std::size_t end, const std::vector<kvrecog::Part>& parts,
+               std::uint64_t linesBefore, TOutputStream& output, const TCliOptions& options, TReading& reading) {
   std::string error;
   std::string converted;
-  std::uint64_t restored = 0, guessed = 0, replaced = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::size_t from = i == 0 ? 0 : headStart + parts[i].start;
-    const std::size_t to = i + 1 == parts.size() ? pending.size() : headStart + parts[i + 1].start;
+    const std::size_t to = i + 1 == parts.size() ? end : headStart + parts[i + 1].start;
+    const auto linesAt = linesBefore + static_cast<std::uint64_t>(std::count(
+                                           pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
     kvrecog::ChainStream stream(parts[i].chain, TargetOf(options.DecodeTo), options.Lossy);
     stream.SetWords(&SharedRecogniser().Words());
     converted.clear();
-    if (!stream.Convert(pending.substr(from, to - from), converted) || !stream.Finish(converted)) {
+    const std::string_view piece = pending.substr(from, to - from);
+    if (!stream.Convert(piece, converted) || !stream.Finish(converted)) {
       output.Abort();
       kvrecog::Unmappable failure = stream.Failure();
-      failure.line += linesBefore + static_cast<std::uint64_t>(std::count(pending.begin(), pending.begin() +
-                                                                              static_cast<std::ptrdiff_t>(from), '\n'));
+      failure.line += linesAt;
       return Fail(UnmappableLine(failure, options.DecodeTo.Code));
     }
     if (!output.Write(converted, error)) return Fail(error);
-    restored += stream.Restored();
-    guessed += stream.Guessed();
-    replaced += stream.Replaced();
+    reading.Restored += stream.Restored();
+    reading.Guessed += stream.Guessed();
+    reading.Replaced += stream.Replaced();
+    const auto breaks = static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
+    const bool unfinished = !piece.empty() && piece.back() != '\n';
+    reading.Read.push_back({from, piece.size(), linesAt + 1, linesAt + breaks + (unfinished ? 1 : 0), parts[i].chain});
   }
-  input.Close();
-  if (!output.Commit(error)) return Fail(error);
-  ReportGuesses(options.Inputs.front(), options.DecodeTo, restored, guessed, replaced);
   return 0;
 }
 
@@ -250,27 +268,46 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
   head = RecognitionHead(pending, ended);
   kvrecog::Result result =
       SharedRecogniser().Recognise(std::string_view(pending).substr(head.Start, head.End - head.Start));
-  KeepPartsToWholeText(result, ended && head.End == pending.size());
+  const bool whole = ended && head.End == pending.size();
+  KeepPartsToWholeText(result, whole);
   const TBestPlan plan = PlanBestDecode(result);
 
-  std::unique_ptr<kvrecog::ChainStream> stream;
-  if (plan.Convert && plan.Parts.empty()) {
-    stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
-    stream->SetWords(&SharedRecogniser().Words());  // lost letters are chosen as the recogniser chose them
-  }
   // Past its head a text may change code page (files put together): its
-  // bytes are checked chunk by chunk against the chain that reads the head.
+  // bytes are checked chunk by chunk against the chain that reads the head
+  // (or its last part).
+  const kvrecog::Chain& goesOn = plan.Parts.empty() ? plan.Chain : plan.Parts.back().chain;
   std::unique_ptr<kvrecog::LongTextReader> reader;
-  if (stream != nullptr && !(ended && head.End == pending.size()) && !result.utf8Input &&
-      kvrecog::TablesOnlyChain(plan.Chain)) {
-    reader = std::make_unique<kvrecog::LongTextReader>(SharedRecogniser(), plan.Chain);
+  if (plan.Convert && !whole && !result.utf8Input && kvrecog::TablesOnlyChain(goesOn)) {
+    reader = std::make_unique<kvrecog::LongTextReader>(SharedRecogniser(), goesOn);
   }
-  std::string switches;
-  const int status =
-      plan.Convert && !plan.Parts.empty()
-          ? ConvertParts(input, pending, head.Start, plan.Parts, linesWritten, output, options)
-          : ConvertAll(input, std::move(pending), ended, std::move(stream), reader.get(), linesWritten, output,
-                       options.DecodeTo, options.Inputs.front(), &switches);
+  TReading reading;
+  reading.Reader = reader.get();
+  int status = 0;
+  if (plan.Convert && !plan.Parts.empty()) {
+    // The head part by part; a longer text goes on by its last part's chain.
+    const std::size_t end = whole ? pending.size() : head.End;
+    status = WriteParts(pending, head.Start, end, plan.Parts, linesWritten, output, options, reading);
+    if (status == 0 && end == pending.size()) {
+      if (!output.Commit(error)) return Fail(error);
+      ReportGuesses(options.Inputs.front(), options.DecodeTo, reading.Restored, reading.Guessed, reading.Replaced);
+    } else if (status == 0) {
+      auto stream = std::make_unique<kvrecog::ChainStream>(goesOn, TargetOf(options.DecodeTo), options.Lossy);
+      stream->SetWords(&SharedRecogniser().Words());
+      const std::uint64_t lines = reading.Read.back().lastLine - (pending[end - 1] != '\n' ? 1 : 0);
+      // Lines of the next part are counted on from the head's.
+      if (pending[end - 1] != '\n') reading.Read.back().lastLine -= 1;
+      status = ConvertAll(input, pending.substr(end), ended, std::move(stream), lines, output, options.DecodeTo,
+                          options.Inputs.front(), &reading);
+    }
+  } else {
+    std::unique_ptr<kvrecog::ChainStream> stream;
+    if (plan.Convert) {
+      stream = std::make_unique<kvrecog::ChainStream>(plan.Chain, TargetOf(options.DecodeTo), options.Lossy);
+      stream->SetWords(&SharedRecogniser().Words());  // lost letters are chosen as the recogniser chose them
+    }
+    status = ConvertAll(input, std::move(pending), ended, std::move(stream), linesWritten, output, options.DecodeTo,
+                        options.Inputs.front(), &reading);
+  }
   if (status != 0) return status;
   if (!plan.Convert) {
     fileResult = TFileResult::Unchanged;
@@ -278,14 +315,16 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
                << '\n';
     return kExitNoConversion;
   }
-  // UTF-8 that is only read as it stands counts as readable too.
-  const bool asItStands = kvrecog::ReadsAsItStands(plan.Chain);
-  fileResult = result.verdict == kvrecog::Verdict::AlreadyReadable || asItStands ? TFileResult::AlreadyReadable
-                                                                                 : TFileResult::Converted;
-  if (!switches.empty()) {
-    // Not what the head alone said: told whether or not anyone is watching.
+  // UTF-8 that is only read as it stands counts as readable too, unless a
+  // stretch further on was converted.
+  const bool switched = reader != nullptr && reader->Switched();
+  fileResult = !switched && (result.verdict == kvrecog::Verdict::AlreadyReadable || kvrecog::ReadsAsItStands(plan.Chain))
+                   ? TFileResult::AlreadyReadable
+                   : TFileResult::Converted;
+  if (reader != nullptr && !reading.Switches.empty()) {
+    // More than what was read before deciding shows: told whether or not anyone is watching.
     Messages() << "kvadrelot-cli: " << (options.Inputs.front() == "-" ? "" : options.Inputs.front() + ": ")
-               << "the text changes code page past its start; read part by part: " << switches << '\n';
+               << "the text changes code page; read part by part: " << reading.Switches << '\n';
   } else if (StderrIsTerminal()) {
     Messages() << options.Inputs.front() << ": " << plan.Note << '\n' << std::flush;
   }
@@ -345,8 +384,7 @@ int DecodeClassic(const TCliOptions& options, TFileResult& fileResult) {
       utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{}, TargetOf(options.DecodeTo),
       options.Lossy, EncFun::kWin);
   const int status =
-      ConvertAll(none, std::move(text), true, std::move(stream), nullptr, 0, output, options.DecodeTo,
-                 options.Inputs.front());
+      ConvertAll(none, std::move(text), true, std::move(stream), 0, output, options.DecodeTo, options.Inputs.front());
   if (status == 0 && !outcome.Report.Accepted && !interrupted && fileResult == TFileResult::Converted) {
     // The search applies its best chain even when that fails its own
     // checks, as the window does; the user hears that it is such a guess.
@@ -424,7 +462,7 @@ int RunRecode(const TCliOptions& options) {
       options.RecodeFrom.Utf8 ? kvrecog::Chain{{kvrecog::StepKind::Utf8, 0, 0}} : kvrecog::Chain{};
   auto stream = std::make_unique<kvrecog::ChainStream>(chain, TargetOf(options.RecodeTo), options.Lossy,
                                                        options.RecodeFrom.Code);
-  return ConvertAll(input, {}, false, std::move(stream), nullptr, 0, output, options.RecodeTo, options.Inputs.front());
+  return ConvertAll(input, {}, false, std::move(stream), 0, output, options.RecodeTo, options.Inputs.front());
 }
 
 }  // namespace KvCli

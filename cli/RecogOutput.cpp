@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Cp1251.h"
+#include "LongText.h"
 
 namespace KvCli {
 
@@ -211,6 +212,8 @@ THead RecognitionHead(std::string_view data, bool complete) {
 
 void KeepPartsToWholeText(kvrecog::Result& result, bool whole) {
   if (whole || result.verdict != kvrecog::Verdict::Apply || result.candidates.front().parts.empty()) return;
+  // 8-bit text goes on by the last part's chain, checked as it is converted.
+  if (!result.utf8Input && kvrecog::TablesOnlyChain(result.candidates.front().parts.back().chain)) return;
   result.verdict = kvrecog::Verdict::NoConfidentConversion;
   result.reason = "its lines are in different code pages (" + PartsText(result.candidates.front().parts) +
                   "), and a text is converted part by part only up to " + std::to_string(kHeadBytes >> 10) + " KiB";

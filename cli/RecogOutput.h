@@ -64,9 +64,11 @@ struct THead {
 THead RecognitionHead(std::string_view data, bool complete);
 
 // Parts are found in the head alone, and the rest of a longer input could be
-// in either code page: a reading part by part of a head that is not the whole
-// input is not applied (NoConfidentConversion, the reason naming the parts).
-// `whole`: the head is the whole input.
+// in either code page. Of 8-bit text whose last part is read by table steps,
+// the rest is read on by that part's chain, checked chunk by chunk
+// (LongTextReader); any other reading part by part of a head that is not the
+// whole input is not applied (NoConfidentConversion, the reason naming the
+// parts). `whole`: the head is the whole input.
 void KeepPartsToWholeText(kvrecog::Result& result, bool whole);
 
 // What decode --method best does with a text after recognising its head.

@@ -123,6 +123,54 @@ std::size_t CountLineBreaks(std::string_view text) {
   return count;
 }
 
+namespace {
+
+// Where the recogniser tells parts apart by the letter model, a line of one
+// page can read well enough by another's chain (Windows-1251 read as Mac
+// Cyrillic garbles little but its capitals: "Ќо зачем"). A line that its
+// part's chain makes faults of, and another part's chain none, goes to
+// that part; a line neither makes faults of stays where it was.
+void SettleBoundaries(std::string_view chunk, std::vector<Part>& parts) {
+  struct Line {
+    std::size_t start, end;
+    std::size_t part;  // index of its chain in `chains`
+  };
+  std::vector<Chain> chains;
+  std::vector<Line> lines;
+  for (const Part& p : parts) {
+    auto own = static_cast<std::size_t>(std::find(chains.begin(), chains.end(), p.chain) - chains.begin());
+    if (own == chains.size()) chains.push_back(p.chain);
+    for (std::size_t i = p.start; i < p.start + p.length;) {
+      const std::size_t br = chunk.find('\n', i);
+      const std::size_t end = br == std::string_view::npos || br >= p.start + p.length ? p.start + p.length : br + 1;
+      lines.push_back({i, end, own});
+      i = end;
+    }
+  }
+  for (Line& l : lines) {
+    const std::string_view line = chunk.substr(l.start, l.end - l.start);
+    if (FaultsOf(line, chains[l.part]).faults == 0) continue;
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+      if (c != l.part && FaultsOf(line, chains[c]).faults == 0) {
+        l.part = c;
+        break;
+      }
+    }
+  }
+  std::vector<Part> settled;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (!settled.empty() && settled.back().chain == chains[lines[k].part]) {
+      settled.back().length = lines[k].end - settled.back().start;
+      settled.back().lastLine = k + 1;
+    } else {
+      settled.push_back({lines[k].start, lines[k].end - lines[k].start, k + 1, k + 1, chains[lines[k].part]});
+    }
+  }
+  parts = std::move(settled);
+}
+
+}  // namespace
+
 std::vector<Part> LongTextReader::Next(std::string_view chunk) {
   const std::size_t lines = CountLineBreaks(chunk) + (chunk.empty() || chunk.back() != '\n' ? 1 : 0);
   const auto asIs = [&] { return std::vector<Part>{{0, chunk.size(), 1, lines, current_}}; };
@@ -146,6 +194,7 @@ std::vector<Part> LongTextReader::Next(std::string_view chunk) {
     ++confirmed_;
     return asIs();
   }
+  SettleBoundaries(chunk, parts);
   confirmed_ = 0;
   switched_ = true;
   current_ = parts.back().chain;

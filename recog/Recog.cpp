@@ -1551,9 +1551,19 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       best.c.wordLetters > 0 && best.c.knownLetters == best.c.wordLetters &&
       static_cast<std::size_t>(best.c.frequentLetters) == bestLetters.size() && allSmall(atStanding->c.output) &&
       allSmall(best.c.output);
+  // Nor, in valid UTF-8 that holds words the dictionary knows, one that
+  // brings none: correct lines beside lines of UTF-8 read as Windows-1251
+  // read the better for a chain that turns the damaged lines into other
+  // damage ("Мђ СЌС‚" for "Рђ СЌС‚"), the correct ones kept or garbled a
+  // little ("§та строка" for "Эта строка"); such text is read part by part.
+  // One that sets every word's casing right needs no words ("папьЯменто":
+  // Mac Cyrillic's "я" read as Windows-1251); mojibake read as other
+  // mojibake stays in mixed case ("МёМА").
+  const bool losesWordsOfUtf8 = strictUtf8 && best.s != standing && !(casingMended && best.c.casingFaults == 0) &&
+                                atStanding->c.knownLetters > 0 && best.c.knownLetters <= atStanding->c.knownLetters;
   const bool standingPreferred =
       readableAsItStands || takesLettersAway || flipsCaseOnly || lettersForLoneSigns || capitalsBeforeWords ||
-      unmakesGluedWords ||
+      unmakesGluedWords || losesWordsOfUtf8 ||
       mendsNoWord || russifies || mixesCase ||
       unclearInUtf8 || (utf8 && standingRussian && OnlyLoneSignsBecomeLetters(atStanding->c.output, best.c.output)) ||
       (sameLetters ? best.c.casingFaults >= atStanding->c.casingFaults

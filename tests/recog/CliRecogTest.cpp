@@ -151,18 +151,36 @@ TEST(CliRecog, DecodeConvertsLinesInDifferentCodePagesPartByPart) {
   EXPECT_NE(RunCli({"detect"}, input).Out.find("apply in parts: line 1 as it stands; lines 2-3 koi->win"),
             std::string::npos);
 
-  // Past what is read before deciding, the rest could be in either code
-  // page: such a text is left as it is.
-  std::string longer = input;
-  while (longer.size() <= (64u << 10)) longer += InCode(own, 'A');
-  const auto tooLong = RunCli({"decode"}, longer);
+  // Past what is read before deciding, the last part's reading goes on,
+  // checked as it goes, and the user hears which lines were read how.
+  std::string longer = input, longerText = own + quoted;
+  std::size_t lines = 3;
+  while (longer.size() <= (64u << 10)) {
+    longer += InCode(own, 'A');
+    longerText += own;
+    ++lines;
+  }
+  const auto read = RunCli({"decode"}, longer);
+  EXPECT_EQ(read.Status, 0) << read.Err;
+  EXPECT_EQ(read.Out, longerText);
+  EXPECT_NE(read.Err.find("line 1 as it stands; lines 2-3 koi->win; lines 4-" + std::to_string(lines) +
+                          " as they stand"),
+            std::string::npos)
+      << read.Err;
+  EXPECT_EQ(json::parse(RunCli({"detect", "--json"}, longer).Out).at("verdict"), "apply");
+
+  // UTF-8 lines damaged otherwise than the rest are read so only up to
+  // that size: the rest could be damaged either way.
+  std::string utf8Longer = own + Utf8ReadAsWin(quoted);
+  while (utf8Longer.size() <= (64u << 10)) utf8Longer += own;
+  const auto tooLong = RunCli({"decode"}, utf8Longer);
   EXPECT_EQ(tooLong.Status, 1) << tooLong.Err;
-  EXPECT_EQ(tooLong.Out, longer);
+  EXPECT_EQ(tooLong.Out, utf8Longer);
   EXPECT_NE(tooLong.Err.find("part by part only up to 64 KiB"), std::string::npos) << tooLong.Err;
   // detect says what decode does.
-  const json report = json::parse(RunCli({"detect", "--json"}, longer).Out);
+  const json report = json::parse(RunCli({"detect", "--json"}, utf8Longer).Out);
   EXPECT_EQ(report.at("verdict"), "no confident conversion") << report.dump();
-  EXPECT_NE(RunCli({"detect"}, longer).Out.find("part by part only up to 64 KiB"), std::string::npos);
+  EXPECT_NE(RunCli({"detect"}, utf8Longer).Out.find("part by part only up to 64 KiB"), std::string::npos);
 }
 
 // Past what is read before deciding, a file put together from others

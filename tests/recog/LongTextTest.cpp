@@ -76,7 +76,7 @@ TEST(LongText, ChunksEndAfterALineOrAnAsciiByte) {
 TEST(LongText, ATextThatChangesCodePagePastItsHeadComesBackWhole) {
   struct Case {
     char head, other;
-  } const cases[] = {{'B', 'A'}, {'A', 'B'}, {'C', 'D'}, {'E', 'B'}};
+  } const cases[] = {{'B', 'A'}, {'A', 'B'}, {'C', 'D'}, {'E', 'B'}, {'E', 'A'}, {'A', 'E'}};
   for (const Case& c : cases) {
     std::string text = Lines(0, 1100);  // some 80 KiB: more than the recogniser reads in parts
     const std::string other = Lines(3, 40), after = Lines(5, 30);

@@ -1071,6 +1071,13 @@ TEST(Recogniser, Utf8LinesOfOtherDamageComeBackPartByPart) {
   } cases[] = {
       {"a console's prompt above a file it shows", prompt + ShownAs(report, 'A', 'C'), prompt + report, 2},
       {"a reply quoting mojibake", reply + Utf8ReadAs(quote, 'A'), reply + quote, 2},
+      // More correct lines than damaged ones: a chain that turns the
+      // mojibake into other mojibake, the correct lines kept or garbled a
+      // little, read the whole better than the text as it stands.
+      {"mojibake among more correct lines", reply + Utf8ReadAs(quote, 'A') + reply + reply + reply,
+       reply + quote + reply + reply + reply, 3},
+      {"mojibake above many correct lines", Utf8ReadAs(quote, 'A') + report + report + reply,
+       quote + report + report + reply, 2},
       {"a reply quoting a letter a console showed", reply + ShownAs(quote, 'A', 'C'), reply + quote, 2},
       // A frame stays a frame: its own reading takes the rest.
       {"a frame above a file a console showed", "┌──┐\n" + ShownAs(report, 'A', 'C'), "┌──┐\n" + report, 2},
