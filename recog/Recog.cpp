@@ -1556,11 +1556,13 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // read the better for a chain that turns the damaged lines into other
   // damage ("Мђ СЌС‚" for "Рђ СЌС‚"), the correct ones kept or garbled a
   // little ("§та строка" for "Эта строка"); such text is read part by part.
-  // One that sets every word's casing right needs no words ("папьЯменто":
-  // Mac Cyrillic's "я" read as Windows-1251); mojibake read as other
-  // mojibake stays in mixed case ("МёМА").
-  const bool losesWordsOfUtf8 = strictUtf8 && best.s != standing && !(casingMended && best.c.casingFaults == 0) &&
-                                atStanding->c.knownLetters > 0 && best.c.knownLetters <= atStanding->c.knownLetters;
+  // One that sets every word's casing right and loses no word needs none
+  // ("папьЯменто": Mac Cyrillic's "я" read as Windows-1251); mojibake read
+  // as other mojibake stays in mixed case ("МёМА").
+  const bool losesWordsOfUtf8 =
+      strictUtf8 && best.s != standing && atStanding->c.knownLetters > 0 &&
+      (best.c.knownLetters < atStanding->c.knownLetters ||
+       (best.c.knownLetters == atStanding->c.knownLetters && !(casingMended && best.c.casingFaults == 0)));
   const bool standingPreferred =
       readableAsItStands || takesLettersAway || flipsCaseOnly || lettersForLoneSigns || capitalsBeforeWords ||
       unmakesGluedWords || losesWordsOfUtf8 ||

@@ -1078,6 +1078,16 @@ TEST(Recogniser, Utf8LinesOfOtherDamageComeBackPartByPart) {
        reply + quote + reply + reply + reply, 3},
       {"mojibake above many correct lines", Utf8ReadAs(quote, 'A') + report + report + reply,
        quote + report + report + reply, 2},
+      // Words in capitals beside it: a chain that makes signs and capitals
+      // of the mojibake ("†Д†И°∞") sets casing right, yet loses words.
+      {"mojibake among lines with capitals",
+       "10.5. Добавление растровых изображений\nФАЙЛЫ /etc/host.conf Файл с настройками резолвера\n" +
+           Utf8ReadAs("директива, предписание, установка, инструкция\n", 'A') +
+           "В области Параметры разметки установите флажок Уместить на листе.\n",
+       "10.5. Добавление растровых изображений\nФАЙЛЫ /etc/host.conf Файл с настройками резолвера\n"
+       "директива, предписание, установка, инструкция\n"
+       "В области Параметры разметки установите флажок Уместить на листе.\n",
+       3},
       {"a reply quoting a letter a console showed", reply + ShownAs(quote, 'A', 'C'), reply + quote, 2},
       // A frame stays a frame: its own reading takes the rest.
       {"a frame above a file a console showed", "┌──┐\n" + ShownAs(report, 'A', 'C'), "┌──┐\n" + report, 2},
