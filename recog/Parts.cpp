@@ -177,6 +177,24 @@ bool FramesOnly(std::string_view line) {
   return true;
 }
 
+// Whether a line of UTF-8 is UTF-8 read as one of the code pages that
+// damage shows in ("–Ю—В–Њ" for "Отоб": Mac Cyrillic) and saved so: its
+// characters written in that page make valid UTF-8 of five sequences or
+// more, which no line of Russian in that page makes by chance.
+bool IsMojibakeLine(std::string_view line) {
+  std::vector<char32_t> chars;
+  DecodeUtf8Lenient(line, chars);
+  for (const char page : {'A', 'E', 'B', 'C'}) {
+    std::string layer;
+    std::vector<char32_t> undone;
+    int restored = 0;
+    if (!EncodeLayer(chars, page, layer, restored)) continue;
+    const Utf8Counts counts = DecodeUtf8Lenient(layer, undone);
+    if (counts.invalid == 0 && counts.multibyte >= 5) return true;
+  }
+  return false;
+}
+
 // Whether a line of UTF-8 holds a rule: five like box-drawing characters in
 // a row ("─────"), which no capitals shown as frames make.
 bool HoldsRule(std::string_view line) {
@@ -459,8 +477,12 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
       kind = LineKind::Readable;
     } else if (std::max(standingLetters, chainLetters) >= kLineLetters) {
       // A line that reads as Russian as it stands, and worse by the chain,
-      // is no line of the damage the chain undoes.
-      kind = standingLetters >= kLineLetters && readsAsRussian ? LineKind::Readable : LineKind::Garbled;
+      // is no line of the damage the chain undoes; nor is a line of UTF-8
+      // read as a code page, which the letter model can like as it stands
+      // where none was applied ("–Ю—В–Њ": capitals between dashes).
+      kind = standingLetters >= kLineLetters && readsAsRussian && !(applied.empty() && IsMojibakeLine(line))
+                 ? LineKind::Readable
+                 : LineKind::Garbled;
     } else if (high >= kLineLetters && standingAverage < kGarbledAverage) {
       kind = LineKind::Garbled;  // its letters signs as it stands ("╨г╨▓╨░")
     }
@@ -524,15 +546,20 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
   }
   // Scored against the text as it stands and the best reading of the
   // whole: a second guess must know no fewer words than either, and score
-  // clearly higher.
+  // clearly higher. The lines that read as they stand stay so in it: a
+  // share of known words that falls only because damaged lines became words
+  // (UTF-8 read as Mac Cyrillic, "–Ю—В–Њ", holds none) is no loss.
   ScoreReading(parts, conversions);
   Candidate standing;
   if (!ApplyChain(bytes, asItStands, standing.output)) return false;
   ScoreReading(standing, 0);
   const Candidate& wholeBest = result.candidates.front();
-  if (parts.dictionary < standing.dictionary || parts.score < standing.score + kPartsLead ||
+  const auto knowsFewer = [&](const Candidate& than) {
+    return parts.dictionary < than.dictionary && parts.knownLetters <= than.knownLetters;
+  };
+  if (knowsFewer(standing) || parts.score < standing.score + kPartsLead ||
       (result.verdict != Verdict::AlreadyReadable &&
-       (parts.dictionary < wholeBest.dictionary || parts.score < wholeBest.score + kPartsLead))) {
+       (knowsFewer(wholeBest) || parts.score < wholeBest.score + kPartsLead))) {
     return false;
   }
   PutFirst(std::move(parts), margin, result);

@@ -1078,6 +1078,18 @@ TEST(Recogniser, Utf8LinesOfOtherDamageComeBackPartByPart) {
        reply + quote + reply + reply + reply, 3},
       {"mojibake above many correct lines", Utf8ReadAs(quote, 'A') + report + report + reply,
        quote + report + report + reply, 2},
+      // UTF-8 read as Mac Cyrillic is capitals between dashes, which the
+      // letter model can like as they stand, and holds no word.
+      {"Mac Cyrillic mojibake among correct lines",
+       "нежелательный только двоичное значение:\n" +
+           Utf8ReadAs("Отображается высота выбранного формата бумаги.\n"
+                      "Это закалённые орки и тролли ветераны.\n",
+                      'E') +
+           "Показать содержимое корзины с изначальными путями\nВывод списка, создание или удаление веток\n",
+       "нежелательный только двоичное значение:\nОтображается высота выбранного формата бумаги.\n"
+       "Это закалённые орки и тролли ветераны.\n"
+       "Показать содержимое корзины с изначальными путями\nВывод списка, создание или удаление веток\n",
+       3},
       // Words in capitals beside it: a chain that makes signs and capitals
       // of the mojibake ("†Д†И°∞") sets casing right, yet loses words.
       {"mojibake among lines with capitals",
