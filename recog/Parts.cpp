@@ -469,11 +469,12 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
       }
     } else if (standingLetters >= 2 && standingLetters < kLineLetters && standingLetters >= chainLetters &&
                standingAverage >= kGarbledAverage && standingAverage > chainAverage + kClearlyBetterAverage &&
-               !HoldsC1Controls(line)) {
+               !HoldsC1Controls(line) && !(applied.empty() && IsMojibakeLine(line))) {
       // However short, a line that is not garbled as it stands, and reads
       // clearly worse by the chain, which makes no letters of its signs
       // ("C:\Документы" as "C:\„®Єг¬Ґ­вл"): the model says less of a few
-      // letters than of a line. No text holds C1 controls as it stands.
+      // letters than of a line. No text holds C1 controls as it stands; nor
+      // is mojibake of a code page correct where no chain was applied.
       kind = LineKind::Readable;
     } else if (std::max(standingLetters, chainLetters) >= kLineLetters) {
       // A line that reads as Russian as it stands, and worse by the chain,

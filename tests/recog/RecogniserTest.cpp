@@ -1090,6 +1090,14 @@ TEST(Recogniser, Utf8LinesOfOtherDamageComeBackPartByPart) {
        "Это закалённые орки и тролли ветераны.\n"
        "Показать содержимое корзины с изначальными путями\nВывод списка, создание или удаление веток\n",
        3},
+      // UTF-8 read as DOS 866 makes frames of half the letters: a short
+      // line of it is no correct line for reading as well as it does.
+      {"a short line of DOS 866 mojibake",
+       Utf8ReadAs("игнорировать изменения в пробельных символах\nФайлы метаданных содержат ошибки:\n", 'C') +
+           "Вы должны явно указать, какой именно вы хотите установить.\n",
+       "игнорировать изменения в пробельных символах\nФайлы метаданных содержат ошибки:\n"
+       "Вы должны явно указать, какой именно вы хотите установить.\n",
+       2},
       // Words in capitals beside it: a chain that makes signs and capitals
       // of the mojibake ("†Д†И°∞") sets casing right, yet loses words.
       {"mojibake among lines with capitals",
