@@ -30,11 +30,6 @@ constexpr double kGarbledAverage = -4.2;
 // alternating, is left to the reading of the whole.
 constexpr std::size_t kMaxRuns = 64;
 
-bool TablesOnly(const Chain& chain) {
-  return std::all_of(chain.begin(), chain.end(),
-                     [](const Step& s) { return s.kind == StepKind::Table || s.kind == StepKind::Standard; });
-}
-
 // Whether a line of Mac Cyrillic without its capitals reads so in
 // Windows-1251: its "я" and "ё" are Windows-1251's "Я" and "Ю", which follow
 // small letters inside words ("слиЯние", "повЮл"), and it holds no byte of
@@ -98,7 +93,7 @@ constexpr double kLineByLineGain = 0.2;
 // Whether a chain of tables reads Windows-1251's small letters as they
 // are but for a few ("я"), as Mac Cyrillic, which shares them, does.
 bool ReadsAsMacDoes(const Chain& chain) {
-  if (!TablesOnly(chain) || chain.empty()) return false;
+  if (!TablesOnlyChain(chain) || chain.empty()) return false;
   std::string small, read;
   for (int b = 0xE0; b < 0xFF; ++b) small.push_back(static_cast<char>(b));
   read = small;
@@ -249,7 +244,7 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
     // quoting DOS 866): the best reading tells the lines of one code page
     // from the other's.
     const auto best = std::find_if(result.candidates.begin(), result.candidates.end(),
-                                   [](const Candidate& c) { return !c.chain.empty() && TablesOnly(c.chain); });
+                                   [](const Candidate& c) { return !c.chain.empty() && TablesOnlyChain(c.chain); });
     if (best != result.candidates.end() && PartsBy(bytes, Chain(best->chain), PartsMode::Untrusted, result)) return;
   }
   // Two code pages that the best reading reads both half well (DOS 866's
@@ -260,7 +255,7 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
 
 bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result) {
   const bool trusted = mode == PartsMode::Trusted;
-  if (!TablesOnly(whole)) return false;  // byte for byte, so that its lines are the text's lines
+  if (!TablesOnlyChain(whole)) return false;  // byte for byte, so that its lines are the text's lines
   std::string read;
   if (!ApplyChain(bytes, whole, read) || read.size() != bytes.size()) return false;
 
@@ -352,7 +347,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     inPart_ = false;
     Chain chain = trusted && kinds[a] == LineKind::Readable ? whole : Chain{};
     if (alone.verdict == Verdict::AlreadyReadable) chain.clear();
-    if (alone.verdict == Verdict::Apply && TablesOnly(alone.candidates.front().chain)) {
+    if (alone.verdict == Verdict::Apply && TablesOnlyChain(alone.candidates.front().chain)) {
       int letters = 0;
       if (AverageOf(alone.candidates.front().output, letters, symbols) >= settings_.minLetterAverage) {
         chain = alone.candidates.front().chain;
@@ -573,7 +568,7 @@ void Recogniser::ReadLongText(std::string_view bytes, Result& result) {
     return;
   }
   const Chain head = result.verdict == Verdict::Apply ? result.candidates.front().chain : Chain{};
-  if (!TablesOnly(head)) return;
+  if (!TablesOnlyChain(head)) return;
   LongTextReader reader(*this, head);
   std::vector<Part> read;
   std::size_t linesBefore = 0;
