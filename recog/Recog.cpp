@@ -1305,6 +1305,41 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       }
     }
   }
+  // Nor do signs standing alone in running text that no text puts there,
+  // or characters that Windows-1251 lacks, beat capitals standing alone
+  // ("сказала она: ╘ что" for "сказала она: И что"): a reading of two steps
+  // more at most that reads them as capitals and is otherwise the same leads.
+  if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
+    const auto keptBy = [](const Candidate& c, std::size_t k) {
+      const std::array<char32_t, 128>* keeps = CharsLastReadingKeeps(c.chain);
+      const auto x = static_cast<std::uint8_t>(c.output[k]);
+      return keeps != nullptr && x >= 0x80 && (*keeps)[x - 0x80u] != 0;
+    };
+    // The sign is no letter of any case: a reading in the other case that
+    // reads it is second best to one in the same case.
+    const Candidate& signs = ranked[0].c;
+    std::size_t found = 0;
+    for (const bool otherCase : {false, true}) {
+      for (std::size_t i = 1; i < ranked.size() && found == 0; ++i) {
+        const Candidate& letters = ranked[i].c;
+        if (ranked[i].s == standing || letters.conversions > signs.conversions + 2 ||
+            !LoneSignsReadAsCapitals(signs.output, letters.output, [&](std::size_t k) { return keptBy(signs, k); },
+                                     otherCase)) {
+          continue;
+        }
+        bool lettersKept = false;
+        for (std::size_t k = 0; k < letters.output.size() && !lettersKept; ++k) {
+          lettersKept = letters.output[k] != signs.output[k] && keptBy(letters, k);
+        }
+        if (!lettersKept) found = i;
+      }
+      if (found != 0) break;
+    }
+    if (found != 0) {
+      std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(found),
+                  ranked.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+    }
+  }
   // A reading that undoes a layer of UTF-8 read as a code page, and changes
   // nothing else, leads when the layer was valid UTF-8 with a few sequences
   // and held nothing implausible: a few words among signs say little to the

@@ -60,6 +60,7 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
   bool sentence = false;     // ... and a space: the next word starts a sentence
   std::size_t lastWord = 0;  // letters of the word just before, of either script
   std::size_t capitalised = 0, small = 0;  // words of two letters or more
+  std::size_t loneSmall = 0;               // words of one small letter, no abbreviation ("д.")
   std::size_t i = 0;
   while (i < n) {
     const std::uint8_t b = p[i];
@@ -100,7 +101,10 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
       restLower = restLower && !upper;
     }
     lastWord = length;
-    if (length < 2) continue;
+    if (length < 2) {
+      loneSmall += !firstUpper && !(i < n && (p[i] == '.' || IsAsciiLetter(p[i])));
+      continue;
+    }
     if (restLower) {
       ++(firstUpper ? capitalised : small);
     } else if (restUpper && firstUpper) {
@@ -115,6 +119,12 @@ Casing CasingOf(const std::uint8_t* p, std::size_t n, const std::array<std::uint
   // abbreviations ("Новиков МХАТ МГУ") is not such a text.
   if (small == 0 && capitalised > 0 && static_cast<std::size_t>(casing.capitalWords) >= 3 * capitalised) {
     casing.faults += static_cast<int>(capitalised);
+  }
+  // So is a word of one small letter among words in capitals ("ОДОЛЕТЬ. у
+  // ТОМУ ЖЕ" for "одолеть. К тому же"): a text in capitals writes "И", "В"
+  // and "С" in capitals too, and abbreviations ("д. 5") end with a full stop.
+  if (small == 0 && casing.capitalWords >= 2 && static_cast<std::size_t>(casing.capitalWords) >= 3 * capitalised) {
+    casing.faults += static_cast<int>(loneSmall);
   }
   return casing;
 }
@@ -375,6 +385,30 @@ bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b)
     if (a[i] != b[i] && !AloneInNoText(x) && x != 0x88) return false;
   }
   return true;
+}
+
+bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::function<bool(std::size_t)>& kept,
+                             bool otherCase) {
+  // Besides the signs and Serbian letters of 0x80..0x9F: ‹ › ¤ ¦ ¬ ® µ ¶
+  // and Serbian Ј ј Ѕ ѕ. Not a dash, bullet, double quote, ©, ±, ° or the
+  // middle dot, which stand alone in lists, footers, figures ("5 ± 2") and
+  // messages that lost what they quoted ("« »").
+  static constexpr std::string_view kSigns = "\x8B\x9B\xA4\xA6\xAC\xAE\xB5\xB6\xA3\xBC\xBD\xBE";
+  const auto small = [](char c) { return IsRussianLetter(static_cast<std::uint8_t>(c)) && !IsUpper1251(static_cast<std::uint8_t>(c)); };
+  int places = 0;
+  const bool apart = ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    if (otherCase && IsCyrillic1251(x) && IsCyrillic1251(y) && Lower1251(x) == Lower1251(y)) return true;
+    const bool sign = kept(i) || (!IsRussianLetter(x) && (AloneInNoText(x) || kSigns.find(static_cast<char>(x)) != std::string_view::npos));
+    // A comma may follow: "О, нет", "Э, да".
+    const std::size_t next = i + 1 < a.size() && a[i + 1] == ',' ? i + 2 : i + 1;
+    const bool blankBefore = i == 0 || a[i - 1] == ' ' || a[i - 1] == '\n';
+    const bool blankAfter = next >= a.size() || a[next] == ' ' || a[next] == '\n' || a[next] == '\r';
+    if (!sign || !IsRussianLetter(y) || !IsUpper1251(y) || !blankBefore || !blankAfter) return false;
+    const bool before = i >= 2 && small(b[i - 2]);
+    const bool after = next + 1 < b.size() && small(b[next + 1]);
+    return (before || after) && ++places <= 3;
+  });
+  return apart;
 }
 
 bool LoneLetterBecomesWord(std::string_view a, std::string_view b) {

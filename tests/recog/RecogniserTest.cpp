@@ -622,6 +622,47 @@ TEST(Recogniser, InitialsAndCapitalsOfNamesAreLettersNotSigns) {
   EXPECT_EQ(Written(Shared().Recognise(quoted), quoted), quoted);
 }
 
+TEST(Recogniser, CapitalsStandingAloneAreLettersNotSignsOrFrames) {
+  // Made with Python's codecs: each text in one code page, then one or two
+  // wrong conversions. A shorter chain reads every letter but the capitals
+  // standing alone, which it makes signs that no text puts there, frames
+  // that Windows-1251 lacks, or a small letter among capitals.
+  struct Case {
+    const char* input;  // hex
+    const char* text;
+  };
+  const Case cases[] = {
+      // KOI8-R read as Windows-1251, written as DOS 866 (frames, as KOI8-R).
+      {"8d8596849520a1208920a22093948f8994", "между А и Б стоит"},
+      // Mac Cyrillic read as DOS 866, written as ISO 8859-5 ("между Ђ и Ѓ").
+      {"ece5e6e4f420b020e820b120f1a4eee8a4", "между А и Б стоит"},
+      // Windows-1251 read as KOI8-R, written as Mac Cyrillic, then read as
+      // DOS 866 and written as Windows-1251 ("сказала она: › что").
+      {"dfc9dec3decade20cdccde3a20bf20c2d0cd20d0c5cec5cfdd20c4c5caded0dd", "сказала она: И что теперь делать"},
+      // ISO 8859-5 read as Windows-1251, written as DOS 866 ("СКАЗАЛА ОНА: с
+      // ЧТО ТЕПЕРЬ ДЕЛАТЬ").
+      {"a19a9097909b90209e9d903a20f120a7a29e20a2959f95a0ac2094959b90a2ac", "сказала она: И что теперь делать"},
+      // KOI8-R read as ISO 8859-5 and written as Windows-1251, then read as
+      // ISO 8859-5 and written as KOI8-R: one step fewer reads capitals but
+      // for a frame ("╘ ПОМНЮ ЧУДНОЕ").
+      {"e920d2d0cecfc120c0c8c4cfd0c520cedacfd0dec5cfdbc53a20d2c5d4c5c4d020cecfd0cb20d3decacdc2d5db20c6dd2e",
+       "Я помню чудное мгновенье: передо мной явилась ты."},
+      // KOI8-R read as Windows-1251 and written as KOI8-R, then read as Mac
+      // Cyrillic and written as Windows-1251: a frame before a comma.
+      {"962c20f5ecf0edfbecf020efe2ee20f0e6ecf4fde6eaeb20e0e8e4effde920faf0e6f0feeae620f2f4f0f5fee5fce5effbf320e4e8e92e",
+       "О, сколько нам открытий чудных готовит просвещенья дух."},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Restores(FromHex(c.input), c.text)) << c.text;
+  // Where capitals other than "И" read as well, the text is left as it
+  // came, never written with the frame ("сказала она: ╘ что").
+  const std::string close = FromHex("d3cbc1dac1ccc120cfcec13a20a920ded4cf20d4c5d0c5d2d820c4c5ccc1d4d8");
+  const std::string written = Written(Shared().Recognise(close), close);
+  EXPECT_TRUE(written == close || written == "сказала она: И что теперь делать") << written;
+  // Abbreviations end with a full stop: a text in capitals may write them small.
+  const std::string address = InCode("Г. МОСКВА, УЛ. ТВЕРСКАЯ, д. 7", 'B');
+  EXPECT_TRUE(Restores(address, "Г. МОСКВА, УЛ. ТВЕРСКАЯ, д. 7"));
+}
+
 TEST(Recogniser, GarbageThatLooksUkrainianOrBulgarianIsNeither) {
   // "армянин" after two conversions; Ukrainian writes no ь after a vowel.
   EXPECT_TRUE(Restores(FromHex("e0fcecbaede8ed"), "армянин"));
