@@ -394,11 +394,15 @@ bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::
   // middle dot, which stand alone in lists, footers, figures ("5 ± 2") and
   // messages that lost what they quoted ("« »").
   static constexpr std::string_view kSigns = "\x8B\x9B\xA4\xA6\xAC\xAE\xB5\xB6\xA3\xBC\xBD\xBE";
-  const auto small = [](char c) { return IsRussianLetter(static_cast<std::uint8_t>(c)) && !IsUpper1251(static_cast<std::uint8_t>(c)); };
+  const auto small = [](char c) {
+    const auto x = static_cast<std::uint8_t>(c);
+    return IsRussianLetter(x) && !IsUpper1251(x);
+  };
   int places = 0;
   const bool apart = ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
     if (otherCase && IsCyrillic1251(x) && IsCyrillic1251(y) && Lower1251(x) == Lower1251(y)) return true;
-    const bool sign = kept(i) || (!IsRussianLetter(x) && (AloneInNoText(x) || kSigns.find(static_cast<char>(x)) != std::string_view::npos));
+    const bool noText = AloneInNoText(x) || kSigns.find(static_cast<char>(x)) != std::string_view::npos;
+    const bool sign = kept(i) || (!IsRussianLetter(x) && noText);
     // A comma may follow: "О, нет", "Э, да".
     const std::size_t next = i + 1 < a.size() && a[i + 1] == ',' ? i + 2 : i + 1;
     const bool blankBefore = i == 0 || a[i - 1] == ' ' || a[i - 1] == '\n';
