@@ -389,11 +389,11 @@ bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b)
 
 bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::function<bool(std::size_t)>& kept,
                              bool otherCase) {
-  // Besides the signs and Serbian letters of 0x80..0x9F: ‹ › ¤ ¦ ¬ ® µ ¶
-  // and Serbian Ј ј Ѕ ѕ. Not a dash, bullet, double quote, ©, ±, ° or the
-  // middle dot, which stand alone in lists, footers, figures ("5 ± 2") and
-  // messages that lost what they quoted ("« »").
-  static constexpr std::string_view kSigns = "\x8B\x9B\xA4\xA6\xAC\xAE\xB5\xB6\xA3\xBC\xBD\xBE";
+  // Besides the signs and Serbian letters of 0x80..0x9F: single quotes
+  // (‘ ’ ‹ ›), ¤ ¦ ¬ ® µ ¶ and Serbian Ј ј Ѕ ѕ. Not a dash, bullet, double
+  // quote, ©, ±, ° or the middle dot, which stand alone in lists, footers,
+  // figures ("5 ± 2") and messages that lost what they quoted ("« »").
+  static constexpr std::string_view kSigns = "\x91\x92\x8B\x9B\xA4\xA6\xAC\xAE\xB5\xB6\xA3\xBC\xBD\xBE";
   const auto small = [](char c) {
     const auto x = static_cast<std::uint8_t>(c);
     return IsRussianLetter(x) && !IsUpper1251(x);

@@ -651,6 +651,10 @@ TEST(Recogniser, CapitalsStandingAloneAreLettersNotSignsOrFrames) {
       // Cyrillic and written as Windows-1251: a frame before a comma.
       {"962c20f5ecf0edfbecf020efe2ee20f0e6ecf4fde6eaeb20e0e8e4effde920faf0e6f0feeae620f2f4f0f5fee5fce5effbf320e4e8e92e",
        "О, сколько нам открытий чудных готовит просвещенья дух."},
+      // Mac Cyrillic read as KOI8-R and written as DOS 866, then read as Mac
+      // Cyrillic and written as KOI8-R: a single quote ("‘ сожалению").
+      {"9720f1eee6e0ebe5ede8fe2c20f1e5f0e2e5f020e2f0e5ece5ededee20ede5e4eef1f2f3efe5ed2e20a3eeeff0eee1f3e9f2e520efeee7e6e52e",
+       "К сожалению, сервер временно недоступен. Попробуйте позже."},
   };
   for (const Case& c : cases) EXPECT_TRUE(Restores(FromHex(c.input), c.text)) << c.text;
   // Where capitals other than "И" read as well, the text is left as it
