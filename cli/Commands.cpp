@@ -293,9 +293,9 @@ int DecodeBest(const TCliOptions& options, TFileResult& fileResult) {
     } else if (status == 0) {
       auto stream = std::make_unique<kvrecog::ChainStream>(goesOn, TargetOf(options.DecodeTo), options.Lossy);
       stream->SetWords(&SharedRecogniser().Words());
-      const std::uint64_t lines = reading.Read.back().lastLine - (pending[end - 1] != '\n' ? 1 : 0);
-      // Lines of the next part are counted on from the head's.
+      // Lines of the next part are counted on from the head's, an unfinished line with the next.
       if (pending[end - 1] != '\n') reading.Read.back().lastLine -= 1;
+      const std::uint64_t lines = reading.Read.back().lastLine;
       status = ConvertAll(input, pending.substr(end), ended, std::move(stream), lines, output, options.DecodeTo,
                           options.Inputs.front(), &reading);
     }

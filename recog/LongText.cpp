@@ -42,8 +42,7 @@ std::array<std::uint8_t, 256> BitsRead(const Chain& chain) {
   for (int b = 0; b < 256; ++b) {
     auto read = static_cast<std::uint8_t>(b);
     for (const Step& s : chain) read = StepTable(s)[read];
-    const bool kept = keeps != nullptr && read >= 0x80 && (*keeps)[read - 0x80u] != 0;
-    bits[static_cast<std::size_t>(b)] = kept ? kSignBit : BitsOf1251(read);
+    bits[static_cast<std::size_t>(b)] = KeptByReading(keeps, read) ? kSignBit : BitsOf1251(read);
   }
   return bits;
 }

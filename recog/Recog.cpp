@@ -162,6 +162,8 @@ bool LettersBetter(double aScore, int aConversions, double bScore, int bConversi
   return aConversions < bConversions;
 }
 
+bool Kept(const std::array<char32_t, 128>* keeps, char c) { return KeptByReading(keeps, static_cast<std::uint8_t>(c)); }
+
 // Whether `a`'s last reading has no Windows-1251 character somewhere `b`
 // reads a letter: every reading keeps ASCII as it is, so that is a
 // character of its page where `b` found a letter.
@@ -169,13 +171,10 @@ bool LacksWhereLetters(const Candidate& a, const Candidate& b) {
   const std::array<char32_t, 128>* keeps = CharsLastReadingKeeps(a.chain);
   if (keeps == nullptr) return false;
   const std::array<char32_t, 128>* bKeeps = CharsLastReadingKeeps(b.chain);
-  const auto kept = [](const std::array<char32_t, 128>* of, std::uint8_t x) {
-    return of != nullptr && x >= 0x80 && (*of)[x - 0x80u] != 0;
-  };
   const std::size_t n = std::min(a.output.size(), b.output.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<std::uint8_t>(a.output[i]), y = static_cast<std::uint8_t>(b.output[i]);
-    if (kept(keeps, x) && IsCyrillic1251(y) && !kept(bKeeps, y)) return true;
+    const bool letter = IsCyrillic1251(static_cast<std::uint8_t>(b.output[i])) && !Kept(bKeeps, b.output[i]);
+    if (letter && Kept(keeps, a.output[i])) return true;
   }
   return false;
 }
@@ -1310,28 +1309,21 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // ("сказала она: ╘ что" for "сказала она: И что"): a reading of two steps
   // more at most that reads them as capitals and is otherwise the same leads.
   if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
-    const auto keptBy = [](const Candidate& c, std::size_t k) {
-      const std::array<char32_t, 128>* keeps = CharsLastReadingKeeps(c.chain);
-      const auto x = static_cast<std::uint8_t>(c.output[k]);
-      return keeps != nullptr && x >= 0x80 && (*keeps)[x - 0x80u] != 0;
-    };
+    const Candidate& signs = ranked[0].c;
+    const std::array<char32_t, 128>* signsKeep = CharsLastReadingKeeps(signs.chain);
+    const auto signKept = [&](std::size_t k) { return Kept(signsKeep, signs.output[k]); };
     // The sign is no letter of any case: a reading in the other case that
     // reads it is second best to one in the same case.
-    const Candidate& signs = ranked[0].c;
     std::size_t found = 0;
     for (const bool otherCase : {false, true}) {
       for (std::size_t i = 1; i < ranked.size() && found == 0; ++i) {
         const Candidate& letters = ranked[i].c;
-        if (ranked[i].s == standing || letters.conversions > signs.conversions + 2 ||
-            !LoneSignsReadAsCapitals(signs.output, letters.output, [&](std::size_t k) { return keptBy(signs, k); },
-                                     otherCase)) {
-          continue;
+        const std::array<char32_t, 128>* lettersKeep = CharsLastReadingKeeps(letters.chain);
+        const auto letterKept = [&](std::size_t k) { return Kept(lettersKeep, letters.output[k]); };
+        if (ranked[i].s != standing && letters.conversions <= signs.conversions + 2 &&
+            LoneSignsReadAsCapitals(signs.output, letters.output, signKept, letterKept, otherCase)) {
+          found = i;
         }
-        bool lettersKept = false;
-        for (std::size_t k = 0; k < letters.output.size() && !lettersKept; ++k) {
-          lettersKept = letters.output[k] != signs.output[k] && keptBy(letters, k);
-        }
-        if (!lettersKept) found = i;
       }
       if (found != 0) break;
     }

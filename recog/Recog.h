@@ -367,6 +367,12 @@ std::string StepText(const Step& step);
 // otherwise nullptr.
 const std::array<char32_t, 128>* CharsLastReadingKeeps(const Chain& chain);
 
+// Whether byte `x` of an output stands for a character that the reading
+// with `keeps` (CharsLastReadingKeeps of its chain) keeps and Windows-1251 lacks.
+inline bool KeptByReading(const std::array<char32_t, 128>* keeps, std::uint8_t x) {
+  return keeps != nullptr && x >= 0x80 && (*keeps)[x - 0x80u] != 0;
+}
+
 // A chain that ends by reading bytes in a code page ("dos—>win") reads them
 // with that page's own characters: those Windows-1251 lacks (the frames of a
 // table drawn in DOS 866, "┌──┐"; Mac Cyrillic's "≤") are kept beside `out`,

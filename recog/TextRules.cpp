@@ -387,8 +387,8 @@ bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b)
   return true;
 }
 
-bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::function<bool(std::size_t)>& kept,
-                             bool otherCase) {
+bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::function<bool(std::size_t)>& keptInA,
+                             const std::function<bool(std::size_t)>& keptInB, bool otherCase) {
   // Besides the signs and Serbian letters of 0x80..0x9F: single quotes
   // (‘ ’ ‹ ›), ¤ ¦ ¬ ® µ ¶ and Serbian Ј ј Ѕ ѕ. Not a dash, bullet, double
   // quote, ©, ±, ° or the middle dot, which stand alone in lists, footers,
@@ -400,9 +400,10 @@ bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::
   };
   int places = 0;
   const bool apart = ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    if (keptInB(i)) return false;  // no letter of `b`'s reading
     if (otherCase && IsCyrillic1251(x) && IsCyrillic1251(y) && Lower1251(x) == Lower1251(y)) return true;
     const bool noText = AloneInNoText(x) || kSigns.find(static_cast<char>(x)) != std::string_view::npos;
-    const bool sign = kept(i) || (!IsRussianLetter(x) && noText);
+    const bool sign = keptInA(i) || (!IsRussianLetter(x) && noText);
     // A comma may follow: "О, нет", "Э, да".
     const std::size_t next = i + 1 < a.size() && a[i + 1] == ',' ? i + 2 : i + 1;
     const bool blankBefore = i == 0 || a[i - 1] == ' ' || a[i - 1] == '\n';

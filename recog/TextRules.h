@@ -158,12 +158,13 @@ bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b)
 // running text (or before a comma), beside a word of small letters, and `b`
 // a Russian capital there, in three places at most ("сказала она: ╘ что"
 // as "сказала она: И что", "между ® и Ѓ" as "между А и Б"). Such a sign is
-// one that stands alone in no text, or one that `kept(i)` says the reading
-// of `a` keeps though Windows-1251 lacks it (a frame of KOI8-R or DOS 866).
-// With `otherCase`, the other letters may be in another case ("╘ ПОМНЮ" as
-// "Я помню").
-bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::function<bool(std::size_t)>& kept,
-                             bool otherCase);
+// one that stands alone in no text, or one that `keptInA(i)` says the
+// reading of `a` keeps though Windows-1251 lacks it (a frame of KOI8-R or
+// DOS 866); where they differ, `keptInB(i)` must say `b`'s reading keeps
+// no such character. With `otherCase`, the other letters may be in
+// another case ("╘ ПОМНЮ" as "Я помню").
+bool LoneSignsReadAsCapitals(std::string_view a, std::string_view b, const std::function<bool(std::size_t)>& keptInA,
+                             const std::function<bool(std::size_t)>& keptInB, bool otherCase);
 
 // Whether `a` holds one letter beyond ASCII, standing alone, that no
 // language of these code pages writes alone (a capital such as "Ч" or "Т",
