@@ -346,10 +346,20 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     const Result alone = RecogniseWhole(run);
     inPart_ = false;
     Chain chain = trusted && kinds[a] == LineKind::Readable ? whole : Chain{};
+
     if (alone.verdict == Verdict::AlreadyReadable) chain.clear();
     if (alone.verdict == Verdict::Apply && TablesOnlyChain(alone.candidates.front().chain)) {
+      // Its reading must read as Russian; a run that the reading of the
+      // whole garbles need only read as no garble where its own recognition
+      // applies a chain to it (names and terms read worse: "Ческе-Будеёвице
+      // Лодзинское воеводство").
+      bool garbled = true;
+      for (std::size_t k = a; k <= b; ++k) {
+        if (lines[k].high >= kLineLetters && lines[k].average >= kGarbledAverage) garbled = false;
+      }
       int letters = 0;
-      if (AverageOf(alone.candidates.front().output, letters, symbols) >= settings_.minLetterAverage) {
+      const double average = AverageOf(alone.candidates.front().output, letters, symbols);
+      if (average >= settings_.minLetterAverage || (garbled && average >= kGarbledAverage)) {
         chain = alone.candidates.front().chain;
         margin = std::min(margin, alone.margin);
       }

@@ -1063,6 +1063,12 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
       {"a line in Mac Cyrillic without capitals after one in Windows-1251",
        InCode(own, 'A') + InCode("разрешить слияние несвязанных историй, как повёл себя твой повелитель.\n", 'E'),
        {{1, 1}, {2, 2}}, {false, true}},
+      // A line of foreign names reads as no Russian, yet is no garble in its
+      // own code page.
+      {"a line of names in DOS 866 before one in Mac Cyrillic",
+       InCode("Ческе-Будеёвице Лодзинское воеводство Ждяр-над-Сазавоу\n", 'C') +
+           InCode("Социалистическая Республика Бирманский Союз Американские тихоокеанские\n", 'E'),
+       {{1, 1}, {2, 2}}, {true, true}},
       // A short line beside the quote goes with it.
       {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
        {false, true}},
