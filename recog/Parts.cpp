@@ -21,6 +21,9 @@ constexpr std::size_t kMaxPartsText = 64 << 10;
 // A line with fewer letters (or, garbled, bytes beyond ASCII) says too
 // little of its code page alone.
 constexpr int kLineLetters = 16;
+// Fewer than that tell a line garbled where the reading makes frames or
+// signs of its page glued to letters ("╥╒рс╪╪" for "версии").
+constexpr int kFewLetters = 4;
 // Below this average log-probability per symbol, by the letter model, a line
 // is garbled: Russian reads at about -2.5, a text in a wrong code page at -5
 // and lower.
@@ -54,6 +57,23 @@ struct Line {
   double average = 0.0;
   std::ptrdiff_t high = 0;  // bytes beyond ASCII
 };
+
+// Whether a line as a reading reads it (`read`, "?" for the characters it
+// keeps beside the text that Windows-1251 lacks) holds such a character
+// beside a Cyrillic letter: no word holds one.
+bool KeepsInsideWords(std::string_view line, std::string_view read) {
+  const auto kept = [&](std::size_t k) { return read[k] == '?' && static_cast<std::uint8_t>(line[k]) >= 0x80; };
+  // Russian and Ukrainian letters, and the Serbian and Macedonian ones of 0x80..0xBF.
+  constexpr std::string_view kOtherLetters = "\x80\x81\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xA1\xA2\xA3\xBC\xBD\xBE";
+  const auto letter = [&](std::size_t k) {
+    const auto b = static_cast<std::uint8_t>(read[k]);
+    return IsCyrillic1251(b) || kOtherLetters.find(read[k]) != std::string_view::npos;
+  };
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    if (kept(k) && ((k > 0 && letter(k - 1)) || (k + 1 < read.size() && letter(k + 1)))) return true;
+  }
+  return false;
+}
 
 int RussianLettersIn(std::string_view text) {
   return static_cast<int>(
@@ -250,10 +270,19 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   // Two code pages that the best reading reads both half well (DOS 866's
   // capitals are Mac Cyrillic's): where its words are doubtful, each line
   // is read alone.
-  if (result.candidates.front().dictionary < kDoubtfulDictionary) PartsBy(bytes, {}, PartsMode::EachLine, result);
+  if (result.candidates.front().dictionary < kDoubtfulDictionary && PartsBy(bytes, {}, PartsMode::EachLine, result)) {
+    return;
+  }
+  // Last, lines with too few letters for the model that a reading applied
+  // to the whole garbles all the same: it makes frames or signs of their
+  // page, which it keeps beside the text, of letters ("╥╒рс╪╪: A
+  // libreoffice-base" for "версии: A libreoffice-base").
+  if (result.verdict == Verdict::Apply) {
+    PartsBy(bytes, Chain(result.candidates.front().chain), PartsMode::Trusted, result, true);
+  }
 }
 
-bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result) {
+bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result, bool keptTells) {
   const bool trusted = mode == PartsMode::Trusted;
   if (!TablesOnlyChain(whole)) return false;  // byte for byte, so that its lines are the text's lines
   std::string read;
@@ -262,7 +291,8 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   std::vector<std::uint8_t> symbols;
   std::vector<Line> lines;
   std::vector<LineKind> kinds;
-  bool anyReadable = false, anyGarbled = false;
+  std::vector<bool> fewLetters;  // garbled for the characters the reading keeps alone (KeepsInsideWords)
+  bool anyReadable = false, anyGarbled = false, garbledByLetters = false;
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t br = bytes.find('\n', i);
     const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
@@ -294,8 +324,13 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
         kind = LineKind::Garbled;
       }
     }
+    const bool few = keptTells && kind == LineKind::Short && line.high >= kFewLetters &&
+                     KeepsInsideWords(bytes.substr(i, end - i), std::string_view(read).substr(i, end - i));
+    if (few) kind = LineKind::Garbled;
+    fewLetters.push_back(few);
     anyReadable = anyReadable || kind == LineKind::Readable;
     anyGarbled = anyGarbled || kind == LineKind::Garbled;
+    garbledByLetters = garbledByLetters || (kind == LineKind::Garbled && !few);
     lines.push_back(line);
     kinds.push_back(kind);
     i = end;
@@ -325,9 +360,11 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       ++a;
       continue;
     }
+    // A line that only the characters kept tell garbled is a run of its
+    // own: it may be the last line of the other code page's stretch.
     std::size_t b = a;  // the run's last line of its kind
-    for (std::size_t k = a + 1; mode != PartsMode::EachLine && k < lines.size() &&
-                                (kinds[k] == kinds[a] || kinds[k] == LineKind::Short);
+    for (std::size_t k = a + 1; mode != PartsMode::EachLine && !fewLetters[a] && k < lines.size() &&
+                                ((kinds[k] == kinds[a] && !fewLetters[k]) || kinds[k] == LineKind::Short);
          ++k) {
       if (kinds[k] == kinds[a]) b = k;
     }
@@ -341,12 +378,20 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   std::vector<bool> inRun(lines.size(), false);
   double margin = std::numeric_limits<double>::infinity();
   for (const auto& [a, b] : runs) {
+    // Where only the characters kept tell lines garbled, the reading of the
+    // whole has bent no readable line: those keep it.
+    if (trusted && !garbledByLetters && kinds[a] == LineKind::Readable) {
+      for (std::size_t k = a; k <= b; ++k) {
+        chains[k] = whole;
+        inRun[k] = true;
+      }
+      continue;
+    }
     const std::string_view run = bytes.substr(lines[a].start, lines[b].end - lines[a].start);
     inPart_ = true;
     const Result alone = RecogniseWhole(run);
     inPart_ = false;
     Chain chain = trusted && kinds[a] == LineKind::Readable ? whole : Chain{};
-
     if (alone.verdict == Verdict::AlreadyReadable) chain.clear();
     if (alone.verdict == Verdict::Apply && TablesOnlyChain(alone.candidates.front().chain)) {
       // Its reading must read as Russian; a run that the reading of the
@@ -363,6 +408,14 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
         chain = alone.candidates.front().chain;
         margin = std::min(margin, alone.margin);
       }
+    }
+    // Lines that only the characters kept told garbled, and that say too
+    // little to be read alone, go with their neighbours as short lines do.
+    bool onlyFew = true;
+    for (std::size_t k = a; k <= b; ++k) onlyFew = onlyFew && (kinds[k] == LineKind::Short || fewLetters[k]);
+    if (onlyFew && chain.empty() && alone.verdict == Verdict::NoConfidentConversion) {
+      for (std::size_t k = a; k <= b; ++k) kinds[k] = LineKind::Short;
+      continue;
     }
     for (std::size_t k = a; k <= b; ++k) {
       chains[k] = chain;

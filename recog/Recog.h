@@ -219,8 +219,10 @@ class Recogniser {
   // reads a line that finds no better reading (Trusted) or is the best of
   // unsure readings (Untrusted); or each line by its own reading.
   enum class PartsMode { Trusted, Untrusted, EachLine };
-  // Whether it put a reading part by part first.
-  bool PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result);
+  // Whether it put a reading part by part first. With `keptTells`, a line
+  // of few letters is garbled too where `whole` reads characters it keeps
+  // beside the text glued to letters.
+  bool PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result, bool keptTells = false);
   // The same for UTF-8 whose applied reading (`applied`, of a UTF-8 step
   // first) garbles lines that read as Russian as they stand.
   bool Utf8PartsBy(std::string_view bytes, const Chain& applied, Result& result);

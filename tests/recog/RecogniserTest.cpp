@@ -1069,6 +1069,12 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
        InCode("Ческе-Будеёвице Лодзинское воеводство Ждяр-над-Сазавоу\n", 'C') +
            InCode("Социалистическая Республика Бирманский Союз Американские тихоокеанские\n", 'E'),
        {{1, 1}, {2, 2}}, {true, true}},
+      // Too few letters for the model, yet read by the whole's chain they
+      // are frames glued to letters ("╥╒рс╪╪").
+      {"a line of few letters in ISO 8859-5 after one in DOS 866",
+       InCode("Dependencies --\\ Сохранить для следующих пакетов их текущие\n", 'C') +
+           InCode("версии: A libreoffice-base [1:3.5.4+dfsg-4 (now, testing)]\n", 'D'),
+       {{1, 1}, {2, 2}}, {true, true}},
       // A short line beside the quote goes with it.
       {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
        {false, true}},
