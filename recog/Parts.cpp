@@ -397,13 +397,15 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       // Its reading must read as Russian; a run that the reading of the
       // whole garbles need only read as no garble where its own recognition
       // applies a chain to it (names and terms read worse: "Ческе-Будеёвице
-      // Лодзинское воеводство").
-      bool garbled = true;
+      // Лодзинское воеводство"), cases its words as words are, and glues
+      // no character it keeps to letters ("ШхъёяшЁ Жхэ∙шэр эх" is no name).
+      const Candidate& own = alone.candidates.front();
+      bool garbled = own.casingFaults == 0 && !KeepsInsideWords(run, own.output);
       for (std::size_t k = a; k <= b; ++k) {
         if (lines[k].high >= kLineLetters && lines[k].average >= kGarbledAverage) garbled = false;
       }
       int letters = 0;
-      const double average = AverageOf(alone.candidates.front().output, letters, symbols);
+      const double average = AverageOf(own.output, letters, symbols);
       if (average >= settings_.minLetterAverage || (garbled && average >= kGarbledAverage)) {
         chain = alone.candidates.front().chain;
         margin = std::min(margin, alone.margin);
