@@ -276,9 +276,12 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   // Last, lines with too few letters for the model that a reading applied
   // to the whole garbles all the same: it makes frames or signs of their
   // page, which it keeps beside the text, of letters ("╥╒рс╪╪: A
-  // libreoffice-base" for "версии: A libreoffice-base").
-  if (result.verdict == Verdict::Apply) {
-    PartsBy(bytes, Chain(result.candidates.front().chain), PartsMode::Trusted, result, true);
+  // libreoffice-base" for "версии: A libreoffice-base"). Its output, "?"
+  // for those characters, tells at once whether any line may be such.
+  const Candidate& applied = result.candidates.front();
+  if (result.verdict == Verdict::Apply && applied.output.size() == bytes.size() &&
+      KeepsInsideWords(bytes, applied.output)) {
+    PartsBy(bytes, Chain(applied.chain), PartsMode::Trusted, result, true);
   }
 }
 
@@ -407,7 +410,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       int letters = 0;
       const double average = AverageOf(own.output, letters, symbols);
       if (average >= settings_.minLetterAverage || (garbled && average >= kGarbledAverage)) {
-        chain = alone.candidates.front().chain;
+        chain = own.chain;
         margin = std::min(margin, alone.margin);
       }
     }
