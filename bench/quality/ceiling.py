@@ -35,7 +35,6 @@ import collections
 import concurrent.futures
 import itertools
 import os
-import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -194,8 +193,8 @@ def main():
     russian = Q.russian_corpora(args.cache)
     russian["dev"] = Q.dev_part(russian["dev"], "test")
     sources = args.source or [name for name in russian if name != "dev"]
-    # The benchmark's own cases: its Russian restore cases come first, so its draw is the same.
-    cases = Q.build_cases(random.Random(args.seed), args.per, russian, {})
+    # The benchmark's own cases (each cell is drawn alone, so they are the same here).
+    cases = Q.build_cases(args.seed, args.per, russian, {})
     buckets = range(len(Q.BUCKETS)) if args.all_sizes else [0]
     columns = [(v, b) for v in VARIANTS for b in buckets]
     if args.all_sizes:

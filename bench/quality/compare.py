@@ -23,7 +23,6 @@ import argparse
 import collections
 import concurrent.futures
 import os
-import random
 import subprocess
 import sys
 
@@ -38,11 +37,11 @@ def make_cases(kind, seed, per, cache):
     russian = Q.russian_corpora(cache)
     if kind == "tune":
         russian = {"dev": Q.dev_part(russian["dev"], "tune")}
-        return Q.build_cases(random.Random(seed), per, russian, Q.other_corpora(cache)) + Q.short_text_cases()
+        return Q.build_cases(seed, per, russian, Q.other_corpora(cache)) + Q.short_text_cases()
     russian["dev"] = Q.dev_part(russian["dev"], "test")
     if kind == "test":
-        return Q.build_cases(random.Random(seed), per, russian, {})
-    return Q.build_cases(random.Random(seed), per, russian, Q.other_corpora(cache)) + Q.short_text_cases()
+        return Q.build_cases(seed, per, russian, {})
+    return Q.build_cases(seed, per, russian, Q.other_corpora(cache)) + Q.short_text_cases()
 
 
 def in_lines(cases):

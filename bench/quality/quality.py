@@ -83,12 +83,6 @@ BUCKETS = [(1, 4), (5, 20), (21, 100), (101, 400)]
 RESTORE = ["one-cp", "conv1", "conv2", "caps", "caps-conv1", "utf8", "utf8-as", "utf8-as2", "utf8-wide-as",
            "latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict", "two-cp", "cyr-as"]
 KEEP = ["win1251", "win1251-caps", "utf8-wide", "win1251-typo", "win1251-glued"]
-# Drawn after every other case, in this order, so that adding them left the others as they were.
-KEEP_LATE = ["win1251-typo", "win1251-glued"]
-RESTORE_LATE = ["latin-as", "utf8-as-latin", "cp437-as", "utf8-as-strict", "utf8-as-latin-strict", "two-cp"]
-OTHERS_LATE = ["western (UTF-8)"]
-# Drawn after the other languages too.
-RESTORE_LAST = ["cyr-as"]
 # Signs glued before a word (a dash of direct speech, a bullet, an ellipsis)
 # and quotes glued around one.
 LEADING_SIGNS = ["—", "–", "•", "…"]
@@ -503,8 +497,14 @@ def make_keep_case(rng, variant, text, codec, paras=None):
     return data, text
 
 
-def cases_of(rng, per, corpus, group, variant, accept, codec=None):
-    """Up to `per` cases of each size: (corpus, group, variant, bucket, input bytes, expected text)."""
+def cases_of(seed, per, corpus, group, variant, accept, codec=None):
+    """Up to `per` cases of each size: (corpus, group, variant, bucket, input bytes, expected text).
+
+    Each cell draws from a generator of its own, seeded by the seed and the
+    cell's names, so that a cell's cases do not depend on which other cells
+    there are or on how many paragraphs another source had (the manual pages
+    installed differ from machine to machine)."""
+    rng = random.Random(f"{seed}/{corpus[0]}/{group}/{variant}")
     out = []
     for b, (lo, hi) in enumerate(BUCKETS):
         made = 0
@@ -535,36 +535,17 @@ def short_text_cases():
              t.encode("cp1251"), t) for t in texts]
 
 
-def build_cases(rng, per, russian, others):
+def build_cases(seed, per, russian, others):
     cases = []
     for name, paras in russian.items():
         for variant in RESTORE:
-            if variant not in RESTORE_LATE and variant not in RESTORE_LAST:
-                cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
+            cases += cases_of(seed, per, (name, paras), "restore", variant, mostly_cyrillic)
         for variant in KEEP:
-            if variant not in KEEP_LATE:
-                cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
-
-    def other_cases(name, paras, codec):
+            cases += cases_of(seed, per, (name, paras), "keep", variant, mostly_cyrillic)
+    for name, (paras, codec) in others.items():
         accept = (has_high if codec in ("cp1252", "utf-8") else mostly_cyrillic if codec == "cp1251"
                   else (lambda w: True))
-        return cases_of(rng, per, ("other", paras), "keep", name, accept, codec)
-
-    for name, (paras, codec) in others.items():
-        if name not in OTHERS_LATE:
-            cases += other_cases(name, paras, codec)
-    for variant in KEEP_LATE:
-        for name, paras in russian.items():
-            cases += cases_of(rng, per, (name, paras), "keep", variant, mostly_cyrillic)
-    for variant in RESTORE_LATE:
-        for name, paras in russian.items():
-            cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
-    for name in OTHERS_LATE:
-        if name in others:
-            cases += other_cases(name, *others[name])
-    for variant in RESTORE_LAST:
-        for name, paras in russian.items():
-            cases += cases_of(rng, per, (name, paras), "restore", variant, mostly_cyrillic)
+        cases += cases_of(seed, per, ("other", paras), "keep", name, accept, codec)
     return cases
 
 
@@ -803,8 +784,7 @@ def main():
         print(f"{k}: {len(v)} paragraphs", file=sys.stderr)
     for k, (v, _codec) in others.items():
         print(f"{k}: {len(v)} paragraphs", file=sys.stderr)
-    rng = random.Random(args.seed)
-    cases = build_cases(rng, args.per, russian, others) + short_text_cases()
+    cases = build_cases(args.seed, args.per, russian, others) + short_text_cases()
     print(f"{len(cases)} cases", file=sys.stderr)
 
     batch = find_binary(args.build, "recog_batch")

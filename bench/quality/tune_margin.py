@@ -13,7 +13,6 @@ Usage: bench/quality/tune_margin.py [--build build/release] [--per 200]
 
 import argparse
 import os
-import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,7 +39,7 @@ def main():
     os.makedirs(cache, exist_ok=True)
     russian = {"dev": quality.dev_part(quality.russian_corpora(cache)["dev"], "tune")}
     others = quality.other_corpora(cache)
-    cases = quality.build_cases(random.Random(args.seed), args.per, russian, others)
+    cases = quality.build_cases(args.seed, args.per, russian, others)
     batch = quality.find_binary(args.build, "recog_batch")
     settings = []
     for kv in args.set:
