@@ -1250,6 +1250,22 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     }
     ranked.push_back({std::move(c), &pool_[i]});
   }
+  // The text as it stands keeps its place in its group, and a member that
+  // mends its words in mixed case is scored beside it only where those come
+  // in the first lines: where they come later ("врЯд" far into a Mac
+  // Cyrillic text of small letters), the member that reads them right is
+  // scored beside it here.
+  if (!utf8) {
+    const auto at = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
+    const int faults = at != ranked.end() ? at->c.casingFaults : materialise(*standing).casingFaults;
+    if (faults > standing->paid.faults) {
+      lateMended_ = RegroupByWholeCasing(*standing);
+      if (lateMended_.perm != standing->perm) {
+        Candidate c = materialise(lateMended_);
+        if (c.casingFaults < faults) ranked.push_back({std::move(c), &lateMended_});
+      }
+    }
+  }
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     if (a.c.score != b.c.score) return a.c.score > b.c.score;
     return a.c.conversions < b.c.conversions;

@@ -319,6 +319,9 @@ class Recogniser {
   Scored standing_{};
   // The text as it stands read as Mac Cyrillic, where ReadsAsMacSmallLetters.
   Scored macSmall_{};
+  // The text as it stands read by the member of its group that mends the
+  // words in mixed case that come after the first lines.
+  Scored lateMended_{};
   // The best reading that undoes a layer of UTF-8 read as a code page and
   // nothing else, kept likewise: such a layer is no coincidence, however
   // unlikely its letters ("ЖКХ").

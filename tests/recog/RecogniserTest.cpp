@@ -469,16 +469,19 @@ TEST(Recogniser, WordsInMixedCaseCountFarIntoTheText) {
 }
 
 TEST(Recogniser, LettersCasedFarIntoTheTextChooseAmongChainsThatReadAlike) {
-  // Mac Cyrillic in small letters, converted by a standard converter as if
-  // it were Windows-1251 into ISO 8859-5. Its я, Windows-1251's Я, come only
-  // after the first lines: the chain without the Mac reading reads every
-  // letter alike, case aside, but writes "пользователЯ".
+  // Mac Cyrillic in small letters, as it is and converted by a standard
+  // converter as if it were Windows-1251 into ISO 8859-5. Its я, Windows-
+  // 1251's Я, come only after the first lines: the text as it stands, and
+  // the chain without the Mac reading, read every letter alike, case aside,
+  // but write "пользователЯ".
   const std::string text =
       "при проверке подписи ключ был отозван или просрочен, поэтому доверие к нему не может быть полным; "
       "повторите проверку позже, когда сервер ключей ответит, и сравните отпечатки вручную, "
       "прежде чем подписывать чужой ключ своим. в списке остались идентификаторы пользователя, время "
       "обновления которых истекло из-за отсутствия самоподписи.";
-  std::string garbled = InCode(text, 'E');
+  const std::string mac = InCode(text, 'E');
+  EXPECT_TRUE(Restores(mac, text));
+  std::string garbled = mac;
   const auto& winToIso = kvrecog::StandardTable('A', 'D');
   for (char& ch : garbled) ch = static_cast<char>(winToIso[static_cast<std::uint8_t>(ch)]);
   EXPECT_TRUE(Restores(garbled, text));
