@@ -59,18 +59,51 @@ struct Line {
 };
 
 // Whether a line as a reading reads it (`read`, "?" for the characters it
-// keeps beside the text that Windows-1251 lacks) holds such a character
-// beside a Cyrillic letter: no word holds one.
-bool KeepsInsideWords(std::string_view line, std::string_view read) {
+// keeps beside the text that Windows-1251 lacks) glues to letters what no
+// word holds: such a character beside a Cyrillic letter, or a sign between
+// two Russian letters; with `otherLetters`, also a Serbian, Macedonian or
+// Belarusian letter between two Russian ones ("уўКБКЛ"), which a reading
+// that converts the text may make, though text as it stands may be written
+// so.
+bool GluesInsideWords(std::string_view line, std::string_view read, bool otherLetters) {
   const auto kept = [&](std::size_t k) { return read[k] == '?' && static_cast<std::uint8_t>(line[k]) >= 0x80; };
-  // Russian and Ukrainian letters, and the Serbian and Macedonian ones of 0x80..0xBF.
+  // The Serbian, Macedonian and Belarusian letters of 0x80..0xBF.
   constexpr std::string_view kOtherLetters = "\x80\x81\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xA1\xA2\xA3\xBC\xBD\xBE";
-  const auto letter = [&](std::size_t k) {
-    const auto b = static_cast<std::uint8_t>(read[k]);
-    return IsCyrillic1251(b) || kOtherLetters.find(read[k]) != std::string_view::npos;
-  };
+  const auto other = [&](std::size_t k) { return kOtherLetters.find(read[k]) != std::string_view::npos; };
+  const auto letter = [&](std::size_t k) { return IsCyrillic1251(static_cast<std::uint8_t>(read[k])) || other(k); };
+  // Between two Russian letters, a word holds no sign of Windows-1251
+  // ("рАЮФАЩ‹ИД") but dashes, apostrophes and the soft hyphen; a no-break
+  // space or an ellipsis may join two words.
+  constexpr std::string_view kInsideWords = "\x85\x92\x96\x97\xA0\xAD";
+  const auto russian = [&](std::size_t k) { return IsRussianLetter(static_cast<std::uint8_t>(read[k])); };
   for (std::size_t k = 0; k < read.size(); ++k) {
     if (kept(k) && ((k > 0 && letter(k - 1)) || (k + 1 < read.size() && letter(k + 1)))) return true;
+    const auto b = static_cast<std::uint8_t>(read[k]);
+    const bool foreign = letter(k) ? otherLetters && other(k) : kInsideWords.find(read[k]) == std::string_view::npos;
+    if (b >= 0x80 && b < 0xC0 && foreign && k > 0 && k + 1 < read.size() && russian(k - 1) && russian(k + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a line as it stands holds a word whose case is swapped: a small
+// letter, then capitals only ("тБЪТЕЫБЕФ": KOI8-R read as Windows-1251
+// swaps case). Firms and units are cased otherwise ("СибГУ", "ГиБ").
+bool HoldsSwappedCase(std::string_view line) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
+  for (std::size_t i = 0; i < line.size();) {
+    if (!IsRussianLetter(p[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    bool restCapitals = true;
+    while (i < line.size() && IsRussianLetter(p[i])) {
+      if (i > start && !IsUpper1251(p[i])) restCapitals = false;
+      ++i;
+    }
+    if (i - start >= 3 && !IsUpper1251(p[start]) && restCapitals) return true;
   }
   return false;
 }
@@ -93,6 +126,21 @@ double AverageOf(std::string_view text, int& letters, std::vector<std::uint8_t>&
 }
 
 enum class LineKind { Short, Readable, Garbled };
+
+// Whether a line with enough letters to tell reads as garble as it stands.
+bool HoldsGarbledLine(std::string_view bytes) {
+  std::vector<std::uint8_t> symbols;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t br = bytes.find('\n', i);
+    const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
+    const std::string_view line = bytes.substr(i, end - i);
+    const auto high = std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
+    int letters = 0;
+    if (high >= kLineLetters && AverageOf(line, letters, symbols) < kGarbledAverage) return true;
+    i = end;
+  }
+  return false;
+}
 
 // Mac Cyrillic read as Windows-1251 by the program's own table.
 const Chain kMacReading{{StepKind::Table, 'E', 'A'}};
@@ -270,18 +318,28 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   // Two code pages that the best reading reads both half well (DOS 866's
   // capitals are Mac Cyrillic's): where its words are doubtful, each line
   // is read alone.
-  if (result.candidates.front().dictionary < kDoubtfulDictionary && PartsBy(bytes, {}, PartsMode::EachLine, result)) {
+  // So is each line of a text left as it stands where a line of it reads as
+  // garble: its share of known letters leaves out the words that garble
+  // makes none of.
+  if ((result.candidates.front().dictionary < kDoubtfulDictionary ||
+       (result.verdict != Verdict::Apply && HoldsGarbledLine(bytes))) &&
+      PartsBy(bytes, {}, PartsMode::EachLine, result)) {
     return;
   }
   // Last, lines with too few letters for the model that a reading applied
   // to the whole garbles all the same: it makes frames or signs of their
   // page, which it keeps beside the text, of letters ("╥╒рс╪╪: A
-  // libreoffice-base" for "версии: A libreoffice-base"). Its output, "?"
-  // for those characters, tells at once whether any line may be such.
+  // libreoffice-base" for "версии: A libreoffice-base"), or signs between
+  // letters ("CAP_CHOWN рАЮФАЩ‹ИД" for "CAP_CHOWN Позволяет"). Its output,
+  // "?" for the characters kept, tells at once whether any line may be such.
   const Candidate& applied = result.candidates.front();
   if (result.verdict == Verdict::Apply && applied.output.size() == bytes.size() &&
-      KeepsInsideWords(bytes, applied.output)) {
+      GluesInsideWords(bytes, applied.output, true)) {
     PartsBy(bytes, Chain(applied.chain), PartsMode::Trusted, result, true);
+  } else if (result.verdict != Verdict::Apply) {
+    // So are they in a text left as it stands, where they also show as
+    // words in swapped case ("CAP_KILL тБЪТЕЫБЕФ" for "CAP_KILL Разрешает").
+    PartsBy(bytes, {}, PartsMode::Trusted, result, true);
   }
 }
 
@@ -294,8 +352,9 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   std::vector<std::uint8_t> symbols;
   std::vector<Line> lines;
   std::vector<LineKind> kinds;
-  std::vector<bool> fewLetters;  // garbled for the characters the reading keeps alone (KeepsInsideWords)
-  bool anyReadable = false, anyGarbled = false, garbledByLetters = false;
+  std::vector<bool> fewLetters;  // garbled only for what the reading glues to letters (GluesInsideWords)
+  std::vector<bool> macOnly;     // told Mac Cyrillic by its signs, though reading neither well nor as garble
+  bool anyReadable = false, anyGarbled = false, garbledByLetters = false, garbledByAverage = false;
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t br = bytes.find('\n', i);
     const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
@@ -307,28 +366,37 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
                               bytes.begin() + static_cast<std::ptrdiff_t>(end),
                               [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
     LineKind kind = LineKind::Short;
+    bool lowMac = false;
     if (line.high >= kLineLetters && line.average < kGarbledAverage) {
       kind = LineKind::Garbled;
-    } else if (line.letters >= kLineLetters && line.average >= settings_.minLetterAverage) {
-      kind = LineKind::Readable;
+      garbledByAverage = true;
+    } else if (line.letters >= kLineLetters) {
+      const bool readable = line.average >= settings_.minLetterAverage;
+      if (readable) kind = LineKind::Readable;
       // Mac Cyrillic shares Windows-1251's small letters: a line of it
       // among Windows-1251 ones reads well but for its capitals, which are
-      // signs there ("‘ообщаем", "Ћн"), bytes 0x80..0x9F. Those signs tell it.
+      // signs there ("‘ообщаем", "Ћн"), bytes 0x80..0x9F. Those signs tell
+      // it; where they tell nothing, its small letters do
+      // (MacSmallLettersAsCapitals). A line that they make read neither
+      // well nor as garble ("вероЯтности •€2.ЋЃђ.Џ•(—исло") may be told so
+      // too where it holds such signs (below).
       const std::string_view lineBytes = bytes.substr(i, end - i);
       const bool signs = std::any_of(lineBytes.begin(), lineBytes.end(), [](char ch) {
         return static_cast<std::uint8_t>(ch) >= 0x80 && static_cast<std::uint8_t>(ch) < 0xA0;
       });
-      std::string mac;
-      // Nor, where they tell nothing, do its small letters (MacSmallLettersAsCapitals).
-      if (whole.empty() && mode != PartsMode::EachLine &&
-          (MacSmallLettersAsCapitals(lineBytes) ||
-           (signs && ApplyChain(lineBytes, kMacReading, mac) &&
-            MacCapitalsReadAsSigns(std::string_view(read).substr(i, end - i), mac)))) {
-        kind = LineKind::Garbled;
-      }
+      std::string macRead;
+      const bool mac = whole.empty() && mode != PartsMode::EachLine &&
+                       (((readable || signs) && MacSmallLettersAsCapitals(lineBytes)) ||
+                        (signs && ApplyChain(lineBytes, kMacReading, macRead) &&
+                         MacCapitalsReadAsSigns(std::string_view(read).substr(i, end - i), macRead)));
+      if (mac && readable) kind = LineKind::Garbled;
+      lowMac = mac && !readable;
     }
+    macOnly.push_back(lowMac);
+    const std::string_view lineRead = std::string_view(read).substr(i, end - i);
     const bool few = keptTells && kind == LineKind::Short && line.high >= kFewLetters &&
-                     KeepsInsideWords(bytes.substr(i, end - i), std::string_view(read).substr(i, end - i));
+                     (GluesInsideWords(bytes.substr(i, end - i), lineRead, !whole.empty()) ||
+                      (whole.empty() && HoldsSwappedCase(lineRead)));
     if (few) kind = LineKind::Garbled;
     fewLetters.push_back(few);
     anyReadable = anyReadable || kind == LineKind::Readable;
@@ -337,6 +405,13 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     lines.push_back(line);
     kinds.push_back(kind);
     i = end;
+  }
+  // Beside lines garbled otherwise, such a line is told from them no better
+  // than a short line is: it goes with its neighbours.
+  for (std::size_t k = 0; k < lines.size() && !garbledByAverage; ++k) {
+    if (!macOnly[k]) continue;
+    kinds[k] = LineKind::Garbled;
+    anyGarbled = garbledByLetters = true;
   }
   if (mode == PartsMode::EachLine) {
     // Every line with enough to tell is a run of its own.
@@ -363,7 +438,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       ++a;
       continue;
     }
-    // A line that only the characters kept tell garbled is a run of its
+    // A line that only what is glued to letters tells garbled is a run of its
     // own: it may be the last line of the other code page's stretch.
     std::size_t b = a;  // the run's last line of its kind
     for (std::size_t k = a + 1; mode != PartsMode::EachLine && !fewLetters[a] && k < lines.size() &&
@@ -381,16 +456,18 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   std::vector<bool> inRun(lines.size(), false);
   double margin = std::numeric_limits<double>::infinity();
   for (const auto& [a, b] : runs) {
-    // Where only the characters kept tell lines garbled, the reading of the
-    // whole has bent no readable line: those keep it.
-    if (trusted && !garbledByLetters && kinds[a] == LineKind::Readable) {
+    // Where only what is glued to letters tells lines garbled, the reading of
+    // the whole has bent no readable line that it glues nothing inside: those
+    // keep it ("не изменѓющие", a sign inside a word, is read alone).
+    const std::string_view run = bytes.substr(lines[a].start, lines[b].end - lines[a].start);
+    if (trusted && !garbledByLetters && kinds[a] == LineKind::Readable &&
+        !GluesInsideWords(run, std::string_view(read).substr(lines[a].start, run.size()), true)) {
       for (std::size_t k = a; k <= b; ++k) {
         chains[k] = whole;
         inRun[k] = true;
       }
       continue;
     }
-    const std::string_view run = bytes.substr(lines[a].start, lines[b].end - lines[a].start);
     inPart_ = true;
     const Result alone = RecogniseWhole(run);
     inPart_ = false;
@@ -403,7 +480,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       // Лодзинское воеводство"), cases its words as words are, and glues
       // no character it keeps to letters ("ШхъёяшЁ Жхэ∙шэр эх" is no name).
       const Candidate& own = alone.candidates.front();
-      bool garbled = own.casingFaults == 0 && !KeepsInsideWords(run, own.output);
+      bool garbled = own.casingFaults == 0 && !GluesInsideWords(run, own.output, true);
       for (std::size_t k = a; k <= b; ++k) {
         if (lines[k].high >= kLineLetters && lines[k].average >= kGarbledAverage) garbled = false;
       }
@@ -414,7 +491,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
         margin = std::min(margin, alone.margin);
       }
     }
-    // Lines that only the characters kept told garbled, and that say too
+    // Lines that only what is glued to letters told garbled, and that say too
     // little to be read alone, go with their neighbours as short lines do.
     bool onlyFew = true;
     for (std::size_t k = a; k <= b; ++k) onlyFew = onlyFew && (kinds[k] == LineKind::Short || fewLetters[k]);
@@ -479,8 +556,19 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
   // be as unknown as the whole's.
   const Candidate& wholeBest = result.candidates.front();
   const double known = wholeBest.dictionary;
-  if (parts.dictionary < known ||
-      (mode == PartsMode::EachLine && (parts.dictionary < known + kLineByLineGain ||
+  // A share that falls only because garbled lines became words is no loss
+  // to a reading that knows no fewer of them, reads as Russian and scores
+  // clearly higher: signs glued to letters ("ўаҐ¬Ґ­Ё. Ѓ«" for "времени. Бл")
+  // make few words to know.
+  // Read line by line, it must know clearly more of them, in share or in
+  // known letters of all that either reading makes words of.
+  const bool knowsNoFewer = parts.knownLetters >= wholeBest.knownLetters && parts.dictionary >= settings_.minDictionary &&
+                            parts.score >= wholeBest.score + kPartsLead;
+  const double knownGain = static_cast<double>(parts.knownLetters - wholeBest.knownLetters) /
+                           std::max({1, parts.wordLetters, wholeBest.wordLetters});
+  const bool knowsMore = knowsNoFewer && knownGain >= kLineByLineGain;
+  if ((parts.dictionary < known && !(mode == PartsMode::EachLine ? knowsMore : knowsNoFewer)) ||
+      (mode == PartsMode::EachLine && ((parts.dictionary < known + kLineByLineGain && !knowsMore) ||
                                        parts.dictionary < settings_.minDictionary)) ||
       (mode == PartsMode::Untrusted && result.verdict == Verdict::Apply && parts.score <= wholeBest.score)) {
     return false;

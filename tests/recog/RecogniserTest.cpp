@@ -1078,6 +1078,41 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
        InCode("Dependencies --\\ Сохранить для следующих пакетов их текущие\n", 'C') +
            InCode("версии: A libreoffice-base [1:3.5.4+dfsg-4 (now, testing)]\n", 'D'),
        {{1, 1}, {2, 2}}, {true, true}},
+      // As it stands, the garbled line's signs make few words: its share of
+      // known words is no lower than the names of the line read make it.
+      {"a line of names in DOS 866 after one in Windows-1251",
+       InCode("Мы ждали вас весь вечер, но вы так и не пришли.\n", 'A') +
+           InCode("Каладор и Зелгорн вернулись в Эйнарвил с добычей.\n", 'C'),
+       {{1, 1}, {2, 2}}, {false, true}},
+      // No line reads as it stands, nor does the whole by one chain.
+      {"a line in Mac Cyrillic before one in DOS 866",
+       InCode("Не удалось прочитать содержимое папки Введите\n", 'E') +
+           InCode("расположение Избранные файлы Время кадра Не\n", 'C'),
+       {{1, 1}, {2, 2}}, {true, true}},
+      // Read as Mac Cyrillic, a Windows-1251 line loses its capitals to
+      // signs; as it stands, a Mac line of formulas reads neither well nor
+      // as garble ("СТЬЮДЕНТ" is "—‹ёћ„…Ќ’").
+      {"a line of formulas in Mac Cyrillic before one in Windows-1251",
+       InCode("функция возвращает вероятность распределения. СТЬЮДЕНТ.ОБР.2Х(Вероятность;\n", 'E') +
+           InCode("Степени_свободы) =СТЬЮДЕНТ.РАСП(A1:A6; 2) возвращает значение\n", 'A'),
+       {{1, 1}, {2, 2}}, {true, false}},
+      // A name unknown to the dictionary ("Дроган") makes the share of known
+      // words lower read right than read as Mac Cyrillic ("?роган").
+      {"a line in Mac Cyrillic before one in Windows-1251 with a name",
+       InCode("не отдых? Готовься встретиться со своими праотцами,\n", 'E') +
+           InCode("орк. Дроган, я тебе покажу, на что я теперь\n", 'A'),
+       {{1, 1}, {2, 2}}, {true, false}},
+      // Read by the whole's chain, the line of DOS 866 has a sign inside a
+      // word ("изменѓющие"); as it stands, a line of KOI8-R has words in
+      // mixed case ("тБЪТЕЫБЕФ"): too few letters to tell garble otherwise.
+      {"a line of few letters in KOI8-R after one in DOS 866",
+       InCode("не изменяющие errno при ошибке (параметр gcc(1)\n", 'C') +
+           InCode("-ffast-math также включает -fno-math-errno.)\n", 'B'),
+       {{1, 1}, {2, 2}}, {true, true}},
+      {"a line of few letters in KOI8-R before one in Windows-1251",
+       InCode("от 0x100 до 0x2ff. CAP_KILL Разрешает\n", 'B') +
+           InCode("посылать сигналы любым процессам системы\n", 'A'),
+       {{1, 1}, {2, 2}}, {true, false}},
       // A short line beside the quote goes with it.
       {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
        {false, true}},
@@ -1215,6 +1250,11 @@ TEST(Recogniser, LinesOfOneCodePageAreReadAsAWhole) {
                                      "Dear Ivan, the meeting of the council is postponed.\n";
   const kvrecog::Result win = Shared().Recognise(InCode(mixedLanguages, 'A'));
   EXPECT_NE(win.verdict, Verdict::Apply) << Describe(win);
+  // A short line of names cased as firms case them ("МосГорТранс") is no
+  // KOI8-R, whose case read as Windows-1251 is swapped: read alone, it
+  // reads as nothing better.
+  const kvrecog::Result firms = Shared().Recognise(InCode(letter + "ЗАО СибГУ, ООО МосГорТранс\n", 'A'));
+  EXPECT_NE(firms.verdict, Verdict::Apply) << Describe(firms);
   // A line of noise after readable lines: nothing reads it, so nothing changes.
   const std::string noise = InCode(letter, 'A') + "\xDB\xC2\xF3\x9A\xE4\xA8\xCF\xB1\xED\xC6\xF7\x8E\xD3\xBB\xFA"
                             "\xC4\xE9\x91\xD6\xBE\xF1\xCA\xA6\xDD\x8B\xE0\xC9\xB5\xF4\xD8\n";
