@@ -108,6 +108,21 @@ bool HoldsSwappedCase(std::string_view line) {
   return false;
 }
 
+// Whether a line of a text as it stands may be one that too few letters
+// leave the letter model to judge but that shows garble all the same: a
+// sign between letters, or a word in swapped case.
+bool MayHoldFewLetterLines(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t br = bytes.find('\n', i);
+    const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
+    const std::string_view line = bytes.substr(i, end - i);
+    const auto high = std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
+    if (high >= kFewLetters && (HoldsSwappedCase(line) || GluesInsideWords(line, line, false))) return true;
+    i = end;
+  }
+  return false;
+}
+
 int RussianLettersIn(std::string_view text) {
   return static_cast<int>(
       std::count_if(text.begin(), text.end(), [](char ch) { return IsRussianLetter(static_cast<std::uint8_t>(ch)); }));
@@ -336,7 +351,7 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
   if (result.verdict == Verdict::Apply && applied.output.size() == bytes.size() &&
       GluesInsideWords(bytes, applied.output, true)) {
     PartsBy(bytes, Chain(applied.chain), PartsMode::Trusted, result, true);
-  } else if (result.verdict != Verdict::Apply) {
+  } else if (result.verdict != Verdict::Apply && MayHoldFewLetterLines(bytes)) {
     // So are they in a text left as it stands, where they also show as
     // words in swapped case ("CAP_KILL тБЪТЕЫБЕФ" for "CAP_KILL Разрешает").
     PartsBy(bytes, {}, PartsMode::Trusted, result, true);
