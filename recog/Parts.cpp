@@ -529,17 +529,46 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     if (!ApplyChain(bytes.substr(line.start, line.end - line.start), chain, out)) return -1e9;
     return AverageOf(out, letters, symbols);
   };
-  std::vector<bool> joined = inRun;  // in a run, or with one
-  for (int pass = 0; pass < 2; ++pass) {  // lines after a run, then lines before one
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::size_t k = pass == 0 ? i : lines.size() - 1 - i;
-      const std::size_t from = pass == 0 ? k - 1 : k + 1;  // the neighbour it may join
-      if (joined[k] || kinds[k] != LineKind::Short || (pass == 0 ? k == 0 : k + 1 == lines.size())) continue;
-      if (!joined[from] || chains[from] == standing) continue;
-      const double now = trusted ? lines[k].average : averageBy(standing, lines[k]);
-      if (averageBy(chains[from], lines[k]) >= now) {
-        chains[k] = chains[from];
-        joined[k] = true;
+  // A short line beside a run takes its chain where that reads it no worse
+  // and keeps none of its characters; where one code page's stretch ends,
+  // its last line may be as short as the other's first, so a line between
+  // two runs takes the chain of the run after it where that makes more
+  // letters of known words.
+  auto runBeside = [&](std::size_t k, bool after) -> std::optional<std::size_t> {
+    if (after) {
+      for (std::size_t j = k + 1; j < lines.size(); ++j) {
+        if (inRun[j]) return j;
+      }
+    } else {
+      for (std::size_t j = k; j-- > 0;) {
+        if (inRun[j]) return j;
+      }
+    }
+    return std::nullopt;
+  };
+  // Letters of known words by a chain; -1 where it keeps a character of the
+  // line that Windows-1251 lacks ("?"), which no short line is read into.
+  auto knownBy = [&](const Chain& chain, const Line& line) {
+    Candidate c;
+    const std::string_view lineBytes = bytes.substr(line.start, line.end - line.start);
+    if (!ApplyChain(lineBytes, chain, c.output) || c.output.size() != lineBytes.size()) return -1;
+    for (std::size_t i = 0; i < lineBytes.size(); ++i) {
+      if (c.output[i] == '?' && static_cast<std::uint8_t>(lineBytes[i]) >= 0x80) return -1;
+    }
+    CheckWords(c);
+    return c.knownLetters;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (inRun[k] || kinds[k] != LineKind::Short) continue;
+    const double now = trusted ? lines[k].average : averageBy(standing, lines[k]);
+    int known = -1;  // by the chain taken; -1: none taken
+    for (const bool after : {false, true}) {
+      const std::optional<std::size_t> j = runBeside(k, after);
+      if (!j || chains[*j] == standing || averageBy(chains[*j], lines[k]) < now) continue;
+      const int knownNow = knownBy(chains[*j], lines[k]);
+      if (knownNow > known) {
+        known = knownNow;
+        chains[k] = chains[*j];
       }
     }
   }

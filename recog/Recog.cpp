@@ -1255,9 +1255,11 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // in the first lines: where they come later ("врЯд" far into a Mac
   // Cyrillic text of small letters), the member that reads them right is
   // scored beside it here.
+  std::optional<Candidate> standingRead;  // the text as it stands, where it is not among the best
   if (!utf8) {
     const auto at = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
-    const int faults = at != ranked.end() ? at->c.casingFaults : materialise(*standing).casingFaults;
+    if (at == ranked.end()) standingRead = materialise(*standing);
+    const int faults = at != ranked.end() ? at->c.casingFaults : standingRead->casingFaults;
     if (faults > standing->paid.faults) {
       lateMended_ = RegroupByWholeCasing(*standing);
       if (lateMended_.perm != standing->perm) {
@@ -1367,7 +1369,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   }
   auto atStanding = std::find_if(ranked.begin(), ranked.end(), [&](const Ranked& r) { return r.s == standing; });
   if (atStanding == ranked.end()) {
-    ranked.push_back({materialise(*standing), standing});
+    ranked.push_back({standingRead ? std::move(*standingRead) : materialise(*standing), standing});
     atStanding = ranked.end() - 1;
   }
   // A letter alone that no language of these code pages writes alone is the

@@ -1113,6 +1113,14 @@ TEST(Recogniser, LinesInDifferentCodePagesComeBackPartByPart) {
        InCode("от 0x100 до 0x2ff. CAP_KILL Разрешает\n", 'B') +
            InCode("посылать сигналы любым процессам системы\n", 'A'),
        {{1, 1}, {2, 2}}, {true, false}},
+      // A word alone where the second code page starts goes with the lines
+      // after it, which make a known word of it, not with those before it.
+      {"a word alone where the second code page starts",
+       InCode("Мы получили ваше письмо и внимательно изучили все приложенные документы.\n"
+              "К сожалению, часть файлов повреждена и не открывается ни в одной программе.\n",
+              'B') +
+           InCode("Пришлите\nих ещё раз, пожалуйста, лучше всего в архиве или через облачное хранилище.\n", 'C'),
+       {{1, 2}, {3, 4}}, {true, true}},
       // A short line beside the quote goes with it.
       {"a greeting before a quote", InCode(own, 'A') + InCode("Привет!\n" + quoted, 'C'), {{1, 1}, {2, 4}},
        {false, true}},
