@@ -1765,6 +1765,15 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     // "в. В. ° в. х." for "т. е. и т. д.": initials and abbreviations of one
     // letter give the dictionary nothing and the model too little.
     leaveAlone(Verdict::NoConfidentConversion, "no word of two letters or more, and letters that are no words alone");
+  } else if (!utf8 && best.s != standing && rival != nullptr && rival->s != standing &&
+             StartingCapitalsApartOnly(atStanding->c.output, best.c.output) &&
+             StartingCapitalsApartOnly(best.c.output, rival->c.output) &&
+             rival->c.knownLetters >= best.c.knownLetters) {
+    // Readings apart from the text as it stands, and from each other, only
+    // in the capitals that start its words, each into words the dictionary
+    // knows as well ("Плик" as "Алик" or "Клик": a Bulgarian word), are a
+    // guess at those capitals, which the model knows poorly.
+    leaveAlone(Verdict::NoConfidentConversion, "the readings differ only in the capitals that start words");
   } else if (result.margin < needed && readsLayerBytes) {
     // Characters that no reading of their bytes makes Russian clearly enough read as they stand.
     leaveAlone(Verdict::AlreadyReadable, "readable UTF-8");

@@ -355,6 +355,14 @@ bool ApartOnlyAtMacCapitals(std::string_view text, std::string_view x, std::stri
   return true;
 }
 
+bool StartingCapitalsApartOnly(std::string_view a, std::string_view b) {
+  const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
+  return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
+    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || IsCyrillic1251(at(i - 1)));
+    return wordStart && IsRussianLetter(x) && IsUpper1251(x) && IsRussianLetter(y) && IsUpper1251(y);
+  });
+}
+
 bool CapitalsOnlySwapped(std::string_view a, std::string_view b) {
   const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
   return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {

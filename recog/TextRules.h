@@ -117,6 +117,10 @@ bool SignsBecomeCapitalsOnly(std::string_view a, std::string_view b);
 // Whether `y` in place of byte `i` of `a` is such a capital.
 bool CapitalBeforeSmallLetters(std::string_view a, std::size_t i, std::uint8_t y);
 
+// Whether `b`, of the same length as `a`, differs from it only in Russian
+// capitals that start words, each read as another ("Плик" as "Алик").
+bool StartingCapitalsApartOnly(std::string_view a, std::string_view b);
+
 // Whether `b`, of the same length as `a`, differs from it only in capitals
 // that start words, each another capital that makes a common word ("Лни" as
 // "Они", "Ф чего" as "С чего": Mac Cyrillic and Windows-1251 differ in

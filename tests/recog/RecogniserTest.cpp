@@ -581,6 +581,13 @@ TEST(Recogniser, CapitalsSwappedForOthersComeBackWhereTheyMakeCommonWords) {
   // Not through three steps: "Яндекс" is no "Индекс".
   const std::string name = InCode("Яндекс", 'A');
   EXPECT_EQ(Written(Shared().Recognise(name), name), name);
+  // Nor where readings swap the capitals for others that make words the
+  // dictionary knows as well ("Алик", "Клик"): a guess at a word of
+  // another language (Bulgarian "плик", an envelope).
+  const std::string envelopes = InCode("Плик Prc4 Плик Prc5 Плик Prc6 Плик Prc7 Плик Prc8 Плик", 'A');
+  const kvrecog::Result guess = Shared().Recognise(envelopes);
+  EXPECT_NE(guess.verdict, Verdict::Apply) << Describe(guess);
+  EXPECT_EQ(Written(guess, envelopes), envelopes);
 }
 
 TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
