@@ -108,19 +108,28 @@ bool HoldsSwappedCase(std::string_view line) {
   return false;
 }
 
-// Whether a line of a text as it stands may be one that too few letters
-// leave the letter model to judge but that shows garble all the same: a
-// sign between letters, or a word in swapped case.
-bool MayHoldFewLetterLines(std::string_view bytes) {
+// Whether `holds(line, high)` is true of some line of a text, `high` the
+// line's bytes beyond ASCII.
+template <class Holds>
+bool AnyLine(std::string_view bytes, Holds holds) {
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t br = bytes.find('\n', i);
     const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
     const std::string_view line = bytes.substr(i, end - i);
     const auto high = std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
-    if (high >= kFewLetters && (HoldsSwappedCase(line) || GluesInsideWords(line, line, false))) return true;
+    if (holds(line, high)) return true;
     i = end;
   }
   return false;
+}
+
+// Whether a line of a text as it stands may be one that too few letters
+// leave the letter model to judge but that shows garble all the same: a
+// sign between letters, or a word in swapped case.
+bool MayHoldFewLetterLines(std::string_view bytes) {
+  return AnyLine(bytes, [](std::string_view line, std::ptrdiff_t high) {
+    return high >= kFewLetters && (HoldsSwappedCase(line) || GluesInsideWords(line, line, false));
+  });
 }
 
 int RussianLettersIn(std::string_view text) {
@@ -145,16 +154,10 @@ enum class LineKind { Short, Readable, Garbled };
 // Whether a line with enough letters to tell reads as garble as it stands.
 bool HoldsGarbledLine(std::string_view bytes) {
   std::vector<std::uint8_t> symbols;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t br = bytes.find('\n', i);
-    const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
-    const std::string_view line = bytes.substr(i, end - i);
-    const auto high = std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
-    int letters = 0;
-    if (high >= kLineLetters && AverageOf(line, letters, symbols) < kGarbledAverage) return true;
-    i = end;
-  }
-  return false;
+  int letters = 0;
+  return AnyLine(bytes, [&](std::string_view line, std::ptrdiff_t high) {
+    return high >= kLineLetters && AverageOf(line, letters, symbols) < kGarbledAverage;
+  });
 }
 
 // Mac Cyrillic read as Windows-1251 by the program's own table.
