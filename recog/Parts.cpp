@@ -58,6 +58,17 @@ struct Line {
   std::ptrdiff_t high = 0;  // bytes beyond ASCII
 };
 
+// Bytes beyond ASCII in a text.
+std::ptrdiff_t HighBytesIn(std::string_view text) {
+  return std::count_if(text.begin(), text.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
+}
+
+// Whether a reading (`read`, of the same length as `line`) keeps byte `k` of
+// the line as a character that Windows-1251 lacks, which it writes "?".
+bool KeptAt(std::string_view line, std::string_view read, std::size_t k) {
+  return read[k] == '?' && static_cast<std::uint8_t>(line[k]) >= 0x80;
+}
+
 // Whether a line as a reading reads it (`read`, "?" for the characters it
 // keeps beside the text that Windows-1251 lacks) glues to letters what no
 // word holds: such a character beside a Cyrillic letter, or a sign between
@@ -66,7 +77,7 @@ struct Line {
 // that converts the text may make, though text as it stands may be written
 // so.
 bool GluesInsideWords(std::string_view line, std::string_view read, bool otherLetters) {
-  const auto kept = [&](std::size_t k) { return read[k] == '?' && static_cast<std::uint8_t>(line[k]) >= 0x80; };
+  const auto kept = [&](std::size_t k) { return KeptAt(line, read, k); };
   // The Serbian, Macedonian and Belarusian letters of 0x80..0xBF.
   constexpr std::string_view kOtherLetters = "\x80\x81\x83\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xA1\xA2\xA3\xBC\xBD\xBE";
   const auto other = [&](std::size_t k) { return kOtherLetters.find(read[k]) != std::string_view::npos; };
@@ -116,8 +127,7 @@ bool AnyLine(std::string_view bytes, Holds holds) {
     const std::size_t br = bytes.find('\n', i);
     const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
     const std::string_view line = bytes.substr(i, end - i);
-    const auto high = std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
-    if (holds(line, high)) return true;
+    if (holds(line, HighBytesIn(line))) return true;
     i = end;
   }
   return false;
@@ -380,9 +390,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     line.average = AverageOf(std::string_view(read).substr(i, end - i), line.letters, symbols);
     // A garbled line reads many of its letters as signs: its bytes beyond
     // ASCII count, not the letters of its reading.
-    line.high = std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(i),
-                              bytes.begin() + static_cast<std::ptrdiff_t>(end),
-                              [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
+    line.high = HighBytesIn(bytes.substr(i, end - i));
     LineKind kind = LineKind::Short;
     bool lowMac = false;
     if (line.high >= kLineLetters && line.average < kGarbledAverage) {
@@ -556,7 +564,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     const std::string_view lineBytes = bytes.substr(line.start, line.end - line.start);
     if (!ApplyChain(lineBytes, chain, c.output) || c.output.size() != lineBytes.size()) return -1;
     for (std::size_t i = 0; i < lineBytes.size(); ++i) {
-      if (c.output[i] == '?' && static_cast<std::uint8_t>(lineBytes[i]) >= 0x80) return -1;
+      if (KeptAt(lineBytes, c.output, i)) return -1;
     }
     CheckWords(c);
     return c.knownLetters;
@@ -648,8 +656,7 @@ bool Recogniser::Utf8PartsBy(std::string_view bytes, const Chain& applied, Resul
                                     : -1e9;
     const bool readsAsRussian =
         standingAverage >= settings_.minLetterAverage && standingAverage > chainAverage + kClearlyBetterAverage;
-    const auto high =
-        std::count_if(line.begin(), line.end(), [](char ch) { return static_cast<std::uint8_t>(ch) >= 0x80; });
+    const auto high = HighBytesIn(line);
     LineKind kind = LineKind::Short;
     if (standingLetters == 0 && high > 0 && FramesOnly(line)) {
       // A frame ("┌──┐") stays, unless the chain makes Russian of it

@@ -355,19 +355,27 @@ bool ApartOnlyAtMacCapitals(std::string_view text, std::string_view x, std::stri
   return true;
 }
 
+namespace {
+
+// Whether `y` in place of byte `i` of `a`, `x`, swaps the Russian capital
+// that starts a word for another.
+bool SwapsStartingCapital(std::string_view a, std::size_t i, std::uint8_t x, std::uint8_t y) {
+  const bool wordStart = i == 0 || !(IsAsciiLetter(static_cast<std::uint8_t>(a[i - 1])) ||
+                                     IsCyrillic1251(static_cast<std::uint8_t>(a[i - 1])));
+  return wordStart && IsRussianLetter(x) && IsUpper1251(x) && IsRussianLetter(y) && IsUpper1251(y);
+}
+
+}  // namespace
+
 bool StartingCapitalsApartOnly(std::string_view a, std::string_view b) {
-  const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
-  return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
-    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || IsCyrillic1251(at(i - 1)));
-    return wordStart && IsRussianLetter(x) && IsUpper1251(x) && IsRussianLetter(y) && IsUpper1251(y);
-  });
+  return ApartOnlyWhere(
+      a, b, [a](std::size_t i, std::uint8_t x, std::uint8_t y) { return SwapsStartingCapital(a, i, x, y); });
 }
 
 bool CapitalsOnlySwapped(std::string_view a, std::string_view b) {
   const auto at = [a](std::size_t k) { return static_cast<std::uint8_t>(a[k]); };
   return ApartOnlyWhere(a, b, [&](std::size_t i, std::uint8_t x, std::uint8_t y) {
-    const bool wordStart = i == 0 || !(IsAsciiLetter(at(i - 1)) || IsCyrillic1251(at(i - 1)));
-    if (!IsRussianLetter(x) || !IsUpper1251(x) || !IsRussianLetter(y) || !IsUpper1251(y) || !wordStart) return false;
+    if (!SwapsStartingCapital(a, i, x, y)) return false;
     std::string word(1, static_cast<char>(Lower1251(y)));
     for (std::size_t k = i + 1; k < a.size() && IsRussianLetter(at(k)) && !IsUpper1251(at(k)); ++k) word += a[k];
     return IsFrequentWord(word);
