@@ -665,6 +665,31 @@ bool Recogniser::MakesCommonOfRare(std::string_view made, std::string_view bare)
   return FactsOf(made).frequent && !FactsOf(bare).frequent;
 }
 
+bool Recogniser::CapitalsMakeLikelierWords(std::string_view from, std::string_view to, bool ofRareWords) {
+  if (from.size() > kMaxAnalysed || !StartingCapitalsApartOnly(from, to)) return false;
+  const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
+  const auto* b = reinterpret_cast<const std::uint8_t*>(to.data());
+  // Words standing alone, between blanks, quotes, brackets and punctuation:
+  // a letter glued to digits or signs ("Н1:Н2") is no word.
+  const auto alone = [&](std::size_t i, std::size_t end) {
+    const bool before = i == 0 || std::string_view(" \n\r\t\"'(-").find(from[i - 1]) != std::string_view::npos ||
+                        a[i - 1] == 0xAB || a[i - 1] == 0x96 || a[i - 1] == 0x97;
+    const bool after = end == from.size() || std::string_view(" \n\r\t,.!?:;\"')").find(from[end]) != std::string_view::npos ||
+                       a[end] == 0xBB || a[end] == 0x85;
+    return before && after;
+  };
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    std::size_t end = i + 1;
+    while (end < from.size() && IsRussianLetter(a[end])) ++end;
+    const WordFacts was = FactsOf(from.substr(i, end - i)), now = FactsOf(to.substr(i, end - i));
+    // A capital alone before a full stop is an initial ("Т. Клейман").
+    const bool initial = end == i + 1 && end < from.size() && from[end] == '.';
+    if (!alone(i, end) || initial || (was.known && (!ofRareWords || end - i > 2)) || was.frequent || !now.frequent) return false;
+  }
+  return true;
+}
+
 bool Recogniser::EditsUnknownWordsOnly(std::string_view from, std::string_view to) {
   if (from.size() != to.size()) return false;
   const auto* a = reinterpret_cast<const std::uint8_t*>(from.data());
@@ -1350,6 +1375,27 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
                   ranked.begin() + static_cast<std::ptrdiff_t>(found) + 1);
     }
   }
+  // Nor does a shorter chain lead that reads a capital starting a word as
+  // one that makes no word there ("Ы не знаю"), where a chain of a step or
+  // two more reads it as a common word and is otherwise the same (of one
+  // step more, also where it makes a rare word of two letters: "Шу, пока!"):
+  // the model knows a word's first letter poorly, and a capital is all the
+  // chains disagree on. Readings apart from it in those capitals alone, no
+  // likelier, are then no rivals of it.
+  bool capitalWordsFirst = false;
+  if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
+    for (std::size_t i = 1; i < ranked.size(); ++i) {
+      const int steps = ranked[i].c.conversions - ranked[0].c.conversions;
+      if (ranked[i].s != standing && steps >= 1 && steps <= 2 &&
+          ranked[0].c.score - ranked[i].c.score < settings_.conversionPenalty * steps &&
+          CapitalsMakeLikelierWords(ranked[0].c.output, ranked[i].c.output, steps == 1)) {
+        std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                    ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        capitalWordsFirst = true;
+        break;
+      }
+    }
+  }
   // A reading that undoes a layer of UTF-8 read as a code page, and changes
   // nothing else, leads when the layer was valid UTF-8 with a few sequences
   // and held nothing implausible: a few words among signs say little to the
@@ -1464,6 +1510,10 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
     if (standingNoRival && ranked[i].s == standing) continue;
     if (macCapitalsFirst && ApartOnlyAtMacCapitals(atStanding->c.output, ranked[i].c.output, best.c.output)) continue;
+    if (capitalWordsFirst && StartingCapitalsApartOnly(best.c.output, ranked[i].c.output) &&
+        !CapitalsMakeLikelierWords(best.c.output, ranked[i].c.output, true)) {
+      continue;
+    }
     if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();

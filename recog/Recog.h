@@ -260,6 +260,13 @@ class Recogniser {
   // counts as known when it is a common one.
   bool EditsUnknownWordsOnly(std::string_view from, std::string_view to);
   // Whether `to`, of the same length as `from` (both Windows-1251), differs
+  // from it only in Russian capitals that start words standing alone, and
+  // makes each a common word where `from` makes no word ("Ы" as "Я",
+  // "Че" as "Не") or, of two letters and where `ofRareWords`, a rare one
+  // ("Шу" as "Ну"). Of longer words a capital is as often a name's
+  // ("Веснота", not "Теснота"); a capital alone before a full stop, an initial.
+  bool CapitalsMakeLikelierWords(std::string_view from, std::string_view to, bool ofRareWords);
+  // Whether `to`, of the same length as `from` (both Windows-1251), differs
   // from it only in words glued to a sign beyond ASCII in either reading,
   // each a word the dictionary knows as `from` stands (a common one, if of
   // one letter) and, unless `evenIntoWords`, not as `to` reads it: "—Этот"

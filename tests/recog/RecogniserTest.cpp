@@ -590,6 +590,32 @@ TEST(Recogniser, CapitalsSwappedForOthersComeBackWhereTheyMakeCommonWords) {
   EXPECT_EQ(Written(guess, envelopes), envelopes);
 }
 
+TEST(Recogniser, ACapitalThatMakesNoWordGivesWayToACommonWordAChainOrTwoAway) {
+  // Made with Python's codecs: a short sentence in one code page after two
+  // wrong conversions, one through Mac Cyrillic, whose capitals are all that
+  // tells it from Windows-1251. A chain a step or two shorter reads every
+  // small letter as well and its first capital as another, making a rare
+  // word or none of it ("Шу, пока!", "Ы сам разберусь.", "Че может быть!").
+  struct Case {
+    const char* input;  // hex
+    const char* text;
+  };
+  const Case cases[] = {
+      // Windows-1251 read as KOI8-R and written as Mac Cyrillic, then read as
+      // DOS 866 and written as Windows-1251.
+      {"fcd12c20cecdc9de21", "Ну, пока!"},
+      // KOI8-R read as Windows-1251 and written as Mac Cyrillic, then read
+      // as DOS 866 and written as Windows-1251 (or KOI8-R).
+      {"fec520cdcfd6c5d420c2d9d4d821", "Не может быть!"},
+      {"c6e22c20ecf0efe5e0eff02e", "Да, конечно."},
+      // Mac Cyrillic read as Windows-1251 and written as Mac Cyrillic, then
+      // read as ISO 8859-5 and written as Windows-1251 (or DOS 866).
+      {"eb20b8f0fc20b9f0f7f1f5b983b89d2e", "Я сам разберусь."},
+      {"f5eb20dedfded7d4d0dbd820ddd020d0d2e2ded1e3e12e", "Мы опоздали на автобус."},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Restores(FromHex(c.input), c.text)) << c.text;
+}
+
 TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
   // Mac Cyrillic's capitals are signs and Serbian letters in Windows-1251,
   // its small letters the same: only a capital here and there gives it away.
