@@ -81,6 +81,12 @@ Recogniser& Shared() {
   if (r.candidates.front().text != text) return ::testing::AssertionFailure() << "not \"" << text << "\": " << Describe(r);
   return ::testing::AssertionSuccess();
 }
+
+// A garbled text, made with Python's codecs, and the text it comes back as.
+struct HexCase {
+  const char* hex;
+  const char* text;
+};
 Recogniser& WithoutHunspell() {
   static Recogniser r("");
   return r;
@@ -408,10 +414,7 @@ TEST(Recogniser, ACapitalisedWordAmongCapitalsIsOutOfCase) {
 TEST(Recogniser, CaseTwinsAreToldApartByTheRestOfTheText) {
   // Each also reads, letter for letter, in the other case through a chain of
   // another length; the letter model cannot tell the two apart.
-  const struct {
-    const char* hex;
-    const char* text;
-  } cases[] = {
+  const HexCase cases[] = {
       // Small letters after a sentence's full stop.
       {"e3e4a9ace120a1a2eaa1a3a120a4ace120eaa1a7afacafe7abafe720a7aca1e720eaa1a4a1aae4a520aee5e6aee9a520e0a1e2a1ada5e4"
        "e2e920a9aee4a5e2e7a1acafe72e20e0afada5e3e4a9e4a520abe5e2e3afe220e720e4afad20ada5e3e4a5",
@@ -596,11 +599,7 @@ TEST(Recogniser, ACapitalThatMakesNoWordGivesWayToACommonWordAChainOrTwoAway) {
   // tells it from Windows-1251. A chain a step or two shorter reads every
   // small letter as well and its first capital as another, making a rare
   // word or none of it ("Шу, пока!", "Ы сам разберусь.", "Че может быть!").
-  struct Case {
-    const char* input;  // hex
-    const char* text;
-  };
-  const Case cases[] = {
+  const HexCase cases[] = {
       // Windows-1251 read as KOI8-R and written as Mac Cyrillic, then read as
       // DOS 866 and written as Windows-1251.
       {"fcd12c20cecdc9de21", "Ну, пока!"},
@@ -613,7 +612,7 @@ TEST(Recogniser, ACapitalThatMakesNoWordGivesWayToACommonWordAChainOrTwoAway) {
       {"eb20b8f0fc20b9f0f7f1f5b983b89d2e", "Я сам разберусь."},
       {"f5eb20dedfded7d4d0dbd820ddd020d0d2e2ded1e3e12e", "Мы опоздали на автобус."},
   };
-  for (const Case& c : cases) EXPECT_TRUE(Restores(FromHex(c.input), c.text)) << c.text;
+  for (const HexCase& c : cases) EXPECT_TRUE(Restores(FromHex(c.hex), c.text)) << c.text;
 }
 
 TEST(Recogniser, MacCapitalsReadAsSerbianLettersAndSignsComeBack) {
@@ -663,11 +662,7 @@ TEST(Recogniser, CapitalsStandingAloneAreLettersNotSignsOrFrames) {
   // wrong conversions. A shorter chain reads every letter but the capitals
   // standing alone, which it makes signs that no text puts there, frames
   // that Windows-1251 lacks, or a small letter among capitals.
-  struct Case {
-    const char* input;  // hex
-    const char* text;
-  };
-  const Case cases[] = {
+  const HexCase cases[] = {
       // KOI8-R read as Windows-1251, written as DOS 866 (frames, as KOI8-R).
       {"8d8596849520a1208920a22093948f8994", "между А и Б стоит"},
       // Mac Cyrillic read as DOS 866, written as ISO 8859-5 ("между Ђ и Ѓ").
@@ -692,7 +687,7 @@ TEST(Recogniser, CapitalsStandingAloneAreLettersNotSignsOrFrames) {
       {"9720f1eee6e0ebe5ede8fe2c20f1e5f0e2e5f020e2f0e5ece5ededee20ede5e4eef1f2f3efe5ed2e20a3eeeff0eee1f3e9f2e520efeee7e6e52e",
        "К сожалению, сервер временно недоступен. Попробуйте позже."},
   };
-  for (const Case& c : cases) EXPECT_TRUE(Restores(FromHex(c.input), c.text)) << c.text;
+  for (const HexCase& c : cases) EXPECT_TRUE(Restores(FromHex(c.hex), c.text)) << c.text;
   // Where capitals other than "И" read as well, the text is left as it
   // came, never written with the frame ("сказала она: ╘ что").
   const std::string close = FromHex("d3cbc1dac1ccc120cfcec13a20a920ded4cf20d4c5d0c5d2d820c4c5ccc1d4d8");
