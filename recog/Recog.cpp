@@ -1317,13 +1317,14 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
     }
   }
   // A lone sign where a sentence starts is no Russian, however little the
-  // model minds it: a reading of a step more, of two at most, that reads it
-  // as a one-letter word and is otherwise the same ("‚ большинстве" for "В
-  // большинстве": Mac Cyrillic converted as DOS 866) leads, when no more
-  // than that step's penalty behind.
+  // model minds it: a reading of as many steps or one more, of two at most,
+  // that reads it as a one-letter word and is otherwise the same ("‚
+  // большинстве" for "В большинстве": Mac Cyrillic converted as DOS 866)
+  // leads, when no more than a step's penalty behind.
   if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
     for (std::size_t i = 1; i < ranked.size(); ++i) {
-      if (ranked[i].c.conversions == ranked[0].c.conversions + 1 && ranked[i].c.conversions <= 2 &&
+      if (ranked[i].c.conversions >= ranked[0].c.conversions && ranked[i].c.conversions <= ranked[0].c.conversions + 1 &&
+          ranked[i].c.conversions <= 2 && ranked[i].s != standing &&
           ranked[0].c.score - ranked[i].c.score < settings_.conversionPenalty &&
           SignsOnlyApart(ranked[0].c.output, ranked[i].c.output) &&
           NoTextSignsBecomeOneLetterWordsOnly(ranked[0].c.output, ranked[i].c.output)) {

@@ -396,9 +396,13 @@ bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
 
 bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b) {
   if (!SignsBecomeOneLetterWordsOnly(a, b)) return false;
+  // Nor does a sentence start with a guillemet, single quote, degree, per
+  // mille, copyright or other sign standing alone before small letters:
+  // only with a dash, bullet, double quote, ellipsis, № or §.
+  static constexpr std::string_view kNeverStarting = "\xAB\xBB\x91\x92\x8B\x9B\xB0\x89\xA9\xAE\xB1\xA4\xA6\xAC\xB5\xB6";
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto x = static_cast<std::uint8_t>(a[i]);
-    if (a[i] != b[i] && !AloneInNoText(x) && x != 0x88) return false;
+    if (a[i] != b[i] && !AloneInNoText(x) && x != 0x88 && kNeverStarting.find(a[i]) == std::string_view::npos) return false;
   }
   return true;
 }

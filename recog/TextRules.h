@@ -154,8 +154,10 @@ bool IsLeadingSign1251(std::uint8_t b);
 // Windows-1251).
 bool SignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b);
 // The same where each of those signs is one that stands alone in no text
-// ("‚", "Ђ", "џ": DOS 866's and Mac Cyrillic's capitals) or the euro sign
-// (Mac Cyrillic's "И"): not a dash or quote, which people put there.
+// ("‚", "Ђ", "џ": DOS 866's and Mac Cyrillic's capitals), the euro sign
+// (Mac Cyrillic's "И"), or one that starts no sentence ("«", "»", "°":
+// Windows-1251's capitals read as Mac Cyrillic): not a dash, bullet or
+// double quote, which people put there.
 bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b);
 
 // Whether `b` differs from `a` only where `a` has a sign standing alone in

@@ -686,6 +686,12 @@ TEST(Recogniser, CapitalsStandingAloneAreLettersNotSignsOrFrames) {
       // Cyrillic and written as KOI8-R: a single quote ("‘ сожалению").
       {"9720f1eee6e0ebe5ede8fe2c20f1e5f0e2e5f020e2f0e5ece5ededee20ede5e4eef1f2f3efe5ed2e20a3eeeff0eee1f3e9f2e520efeee7e6e52e",
        "К сожалению, сервер временно недоступен. Попробуйте позже."},
+      // Windows-1251 read as Mac Cyrillic and written as ISO 8859-5, where
+      // "А" is "°" ("° где все?"); or written as Windows-1251, then read as
+      // KOI8-R and written as DOS 866, where "И" is "»": neither a degree
+      // nor a guillemet starts a sentence alone.
+      {"f820d3d4d520d2e1d53f", "А где все?"},
+      {"ca2082908d2090858e858f9d2084858a9e909d3f", "И что теперь делать?"},
   };
   for (const HexCase& c : cases) EXPECT_TRUE(Restores(FromHex(c.hex), c.text)) << c.text;
   // Where capitals other than "И" read as well, the text is left as it
