@@ -3,7 +3,9 @@
 // of lines by the chain that reads it, the whole text comes back.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "LetterModel.h"
 #include "LongText.h"
@@ -310,6 +312,194 @@ void PutFirst(Candidate parts, double margin, Result& result) {
   result.margin = margin;
 }
 
+// The lines of a text and what each tells of its code page, by how a
+// reading of the whole reads it.
+struct LineSurvey {
+  std::vector<Line> lines;
+  std::vector<LineKind> kinds;
+  std::vector<bool> fewLetters;  // garbled only for what the reading glues to letters (GluesInsideWords)
+  bool anyReadable = false;
+  bool anyGarbled = false;
+  bool garbledByLetters = false;  // some line garbled otherwise than by what is glued to letters
+};
+
+// Tells each line of `bytes` readable, garbled or short by `read`, the
+// reading of the whole by `whole` (empty: as the text stands). Lines are
+// not told Mac Cyrillic when read one by one (`eachLine`); with
+// `keptTells`, a line of few letters is garbled where the reading glues
+// signs inside its words.
+LineSurvey SurveyLines(std::string_view bytes, std::string_view read, const Chain& whole, bool eachLine,
+                       bool keptTells, double minLetterAverage) {
+  LineSurvey s;
+  std::vector<std::uint8_t> symbols;
+  std::vector<bool> macOnly;  // told Mac Cyrillic by its signs, though reading neither well nor as garble
+  bool garbledByAverage = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t br = bytes.find('\n', i);
+    const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
+    Line line{i, end, 0, 0.0, 0};
+    const std::string_view lineBytes = bytes.substr(i, end - i);
+    const std::string_view lineRead = read.substr(i, end - i);
+    line.average = AverageOf(lineRead, line.letters, symbols);
+    // A garbled line reads many of its letters as signs: its bytes beyond
+    // ASCII count, not the letters of its reading.
+    line.high = HighBytesIn(lineBytes);
+    LineKind kind = LineKind::Short;
+    bool lowMac = false;
+    if (line.high >= kLineLetters && line.average < kGarbledAverage) {
+      kind = LineKind::Garbled;
+      garbledByAverage = true;
+    } else if (line.letters >= kLineLetters) {
+      const bool readable = line.average >= minLetterAverage;
+      if (readable) kind = LineKind::Readable;
+      // Mac Cyrillic shares Windows-1251's small letters: a line of it
+      // among Windows-1251 ones reads well but for its capitals, which are
+      // signs there ("‘ообщаем", "Ћн"), bytes 0x80..0x9F. Those signs tell
+      // it; where they tell nothing, its small letters do
+      // (MacSmallLettersAsCapitals). A line that they make read neither
+      // well nor as garble ("вероЯтности •€2.ЋЃђ.Џ•(—исло") may be told so
+      // too where it holds such signs (below).
+      const bool signs = std::any_of(lineBytes.begin(), lineBytes.end(), [](char ch) {
+        return static_cast<std::uint8_t>(ch) >= 0x80 && static_cast<std::uint8_t>(ch) < 0xA0;
+      });
+      std::string macRead;
+      const bool mac = whole.empty() && !eachLine &&
+                       (((readable || signs) && MacSmallLettersAsCapitals(lineBytes)) ||
+                        (signs && ApplyChain(lineBytes, kMacReading, macRead) && MacCapitalsReadAsSigns(lineRead, macRead)));
+      if (mac && readable) kind = LineKind::Garbled;
+      lowMac = mac && !readable;
+    }
+    macOnly.push_back(lowMac);
+    const bool few = keptTells && kind == LineKind::Short && line.high >= kFewLetters &&
+                     (GluesInsideWords(lineBytes, lineRead, !whole.empty()) ||
+                      (whole.empty() && HoldsSwappedCase(lineRead)));
+    if (few) kind = LineKind::Garbled;
+    s.fewLetters.push_back(few);
+    s.anyReadable = s.anyReadable || kind == LineKind::Readable;
+    s.anyGarbled = s.anyGarbled || kind == LineKind::Garbled;
+    s.garbledByLetters = s.garbledByLetters || (kind == LineKind::Garbled && !few);
+    s.lines.push_back(line);
+    s.kinds.push_back(kind);
+    i = end;
+  }
+  // Beside lines garbled otherwise, such a line is told from them no better
+  // than a short line is: it goes with its neighbours.
+  for (std::size_t k = 0; k < s.lines.size() && !garbledByAverage; ++k) {
+    if (!macOnly[k]) continue;
+    s.kinds[k] = LineKind::Garbled;
+    s.anyGarbled = s.garbledByLetters = true;
+  }
+  return s;
+}
+
+// Runs of lines of one kind, with the short lines between them, as their
+// first and last lines; read one by one (`eachLine`), every line told is a
+// run of its own.
+std::vector<std::pair<std::size_t, std::size_t>> RunsOf(const LineSurvey& s, bool eachLine) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t a = 0; a < s.lines.size();) {
+    if (s.kinds[a] == LineKind::Short) {
+      ++a;
+      continue;
+    }
+    // A line that only what is glued to letters tells garbled is a run of its
+    // own: it may be the last line of the other code page's stretch.
+    std::size_t b = a;  // the run's last line of its kind
+    for (std::size_t k = a + 1; !eachLine && !s.fewLetters[a] && k < s.lines.size() &&
+                                ((s.kinds[k] == s.kinds[a] && !s.fewLetters[k]) || s.kinds[k] == LineKind::Short);
+         ++k) {
+      if (s.kinds[k] == s.kinds[a]) b = k;
+    }
+    runs.emplace_back(a, b);
+    a = b + 1;
+  }
+  return runs;
+}
+
+// Gives the short lines outside the runs the chain of a run beside them
+// where that reads them no worse than `standing` reads them (or, `trusted`,
+// than the whole's reading did) and keeps none of their characters: the
+// greeting before a quoted letter, a signature or a rule of dashes after
+// it. Where one code page's stretch ends its last line may be as short as
+// the other's first, so a line between two runs takes the chain of the run
+// after it where that makes more letters of known words (`knownLetters` of
+// a reading).
+void JoinShortLines(std::string_view bytes, const LineSurvey& s, const std::vector<bool>& inRun, const Chain& standing,
+                    bool trusted, const std::function<int(Candidate&)>& knownLetters, std::vector<Chain>& chains) {
+  std::vector<std::uint8_t> symbols;
+  auto averageBy = [&](const Chain& chain, const Line& line) {
+    std::string out;
+    int letters = 0;
+    if (!ApplyChain(bytes.substr(line.start, line.end - line.start), chain, out)) return -1e9;
+    return AverageOf(out, letters, symbols);
+  };
+  auto runBeside = [&](std::size_t k, bool after) -> std::optional<std::size_t> {
+    if (after) {
+      for (std::size_t j = k + 1; j < s.lines.size(); ++j) {
+        if (inRun[j]) return j;
+      }
+    } else {
+      for (std::size_t j = k; j-- > 0;) {
+        if (inRun[j]) return j;
+      }
+    }
+    return std::nullopt;
+  };
+  // Letters of known words by a chain; -1 where it keeps a character of the
+  // line that Windows-1251 lacks ("?"), which no short line is read into.
+  auto knownBy = [&](const Chain& chain, const Line& line) {
+    Candidate c;
+    const std::string_view lineBytes = bytes.substr(line.start, line.end - line.start);
+    if (!ApplyChain(lineBytes, chain, c.output) || c.output.size() != lineBytes.size()) return -1;
+    for (std::size_t i = 0; i < lineBytes.size(); ++i) {
+      if (KeptAt(lineBytes, c.output, i)) return -1;
+    }
+    return knownLetters(c);
+  };
+  for (std::size_t k = 0; k < s.lines.size(); ++k) {
+    if (inRun[k] || s.kinds[k] != LineKind::Short) continue;
+    const double now = trusted ? s.lines[k].average : averageBy(standing, s.lines[k]);
+    int known = -1;  // by the chain taken; -1: none taken
+    for (const bool after : {false, true}) {
+      const std::optional<std::size_t> j = runBeside(k, after);
+      if (!j || chains[*j] == standing || averageBy(chains[*j], s.lines[k]) < now) continue;
+      const int knownNow = knownBy(chains[*j], s.lines[k]);
+      if (knownNow > known) {
+        known = knownNow;
+        chains[k] = chains[*j];
+      }
+    }
+  }
+}
+
+// Whether the words show a reading part by part, `parts`, better than the
+// best reading of the whole. It may know no smaller share of its words,
+// unless the share falls only because garbled lines became words: no loss
+// to a reading that knows no fewer of them, reads as Russian and scores
+// clearly higher (signs glued to letters, "ўаҐ¬Ґ­Ё. Ѓ«" for "времени. Бл",
+// make few words to know). Read line by line (`eachLine`), where lines in
+// one code page read alone can only come out worse than read together, it
+// must know clearly more of them, in share or in known letters of all that
+// either reading makes words of. Nor (`secondGuesses`: the reading of the
+// whole was applied, and was not trusted to read the lines it finds no
+// better reading for) does one win that scores no higher: lines of one
+// code page that tell nothing read alike either way, and a word that a
+// line reads otherwise as it stands may be as unknown as the whole's.
+bool PartsShowBetter(const Candidate& parts, const Candidate& wholeBest, bool eachLine, bool secondGuesses,
+                     double minDictionary) {
+  const double known = wholeBest.dictionary;
+  const bool knowsNoFewer = parts.knownLetters >= wholeBest.knownLetters && parts.dictionary >= minDictionary &&
+                            parts.score >= wholeBest.score + kPartsLead;
+  const double knownGain = static_cast<double>(parts.knownLetters - wholeBest.knownLetters) /
+                           std::max({1, parts.wordLetters, wholeBest.wordLetters});
+  const bool knowsMore = knowsNoFewer && knownGain >= kLineByLineGain;
+  if (parts.dictionary < known && !(eachLine ? knowsMore : knowsNoFewer)) return false;
+  if (eachLine && ((parts.dictionary < known + kLineByLineGain && !knowsMore) || parts.dictionary < minDictionary)) {
+    return false;
+  }
+  return !(secondGuesses && parts.score <= wholeBest.score);
+}
+
 }  // namespace
 
 void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
@@ -373,73 +563,15 @@ void Recogniser::ReadInParts(std::string_view bytes, Result& result) {
 
 bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode mode, Result& result, bool keptTells) {
   const bool trusted = mode == PartsMode::Trusted;
+  const bool eachLine = mode == PartsMode::EachLine;
   if (!TablesOnlyChain(whole)) return false;  // byte for byte, so that its lines are the text's lines
   std::string read;
   if (!ApplyChain(bytes, whole, read) || read.size() != bytes.size()) return false;
 
-  std::vector<std::uint8_t> symbols;
-  std::vector<Line> lines;
-  std::vector<LineKind> kinds;
-  std::vector<bool> fewLetters;  // garbled only for what the reading glues to letters (GluesInsideWords)
-  std::vector<bool> macOnly;     // told Mac Cyrillic by its signs, though reading neither well nor as garble
-  bool anyReadable = false, anyGarbled = false, garbledByLetters = false, garbledByAverage = false;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t br = bytes.find('\n', i);
-    const std::size_t end = br == std::string_view::npos ? bytes.size() : br + 1;
-    Line line{i, end, 0, 0.0, 0};
-    line.average = AverageOf(std::string_view(read).substr(i, end - i), line.letters, symbols);
-    // A garbled line reads many of its letters as signs: its bytes beyond
-    // ASCII count, not the letters of its reading.
-    line.high = HighBytesIn(bytes.substr(i, end - i));
-    LineKind kind = LineKind::Short;
-    bool lowMac = false;
-    if (line.high >= kLineLetters && line.average < kGarbledAverage) {
-      kind = LineKind::Garbled;
-      garbledByAverage = true;
-    } else if (line.letters >= kLineLetters) {
-      const bool readable = line.average >= settings_.minLetterAverage;
-      if (readable) kind = LineKind::Readable;
-      // Mac Cyrillic shares Windows-1251's small letters: a line of it
-      // among Windows-1251 ones reads well but for its capitals, which are
-      // signs there ("‘ообщаем", "Ћн"), bytes 0x80..0x9F. Those signs tell
-      // it; where they tell nothing, its small letters do
-      // (MacSmallLettersAsCapitals). A line that they make read neither
-      // well nor as garble ("вероЯтности •€2.ЋЃђ.Џ•(—исло") may be told so
-      // too where it holds such signs (below).
-      const std::string_view lineBytes = bytes.substr(i, end - i);
-      const bool signs = std::any_of(lineBytes.begin(), lineBytes.end(), [](char ch) {
-        return static_cast<std::uint8_t>(ch) >= 0x80 && static_cast<std::uint8_t>(ch) < 0xA0;
-      });
-      std::string macRead;
-      const bool mac = whole.empty() && mode != PartsMode::EachLine &&
-                       (((readable || signs) && MacSmallLettersAsCapitals(lineBytes)) ||
-                        (signs && ApplyChain(lineBytes, kMacReading, macRead) &&
-                         MacCapitalsReadAsSigns(std::string_view(read).substr(i, end - i), macRead)));
-      if (mac && readable) kind = LineKind::Garbled;
-      lowMac = mac && !readable;
-    }
-    macOnly.push_back(lowMac);
-    const std::string_view lineRead = std::string_view(read).substr(i, end - i);
-    const bool few = keptTells && kind == LineKind::Short && line.high >= kFewLetters &&
-                     (GluesInsideWords(bytes.substr(i, end - i), lineRead, !whole.empty()) ||
-                      (whole.empty() && HoldsSwappedCase(lineRead)));
-    if (few) kind = LineKind::Garbled;
-    fewLetters.push_back(few);
-    anyReadable = anyReadable || kind == LineKind::Readable;
-    anyGarbled = anyGarbled || kind == LineKind::Garbled;
-    garbledByLetters = garbledByLetters || (kind == LineKind::Garbled && !few);
-    lines.push_back(line);
-    kinds.push_back(kind);
-    i = end;
-  }
-  // Beside lines garbled otherwise, such a line is told from them no better
-  // than a short line is: it goes with its neighbours.
-  for (std::size_t k = 0; k < lines.size() && !garbledByAverage; ++k) {
-    if (!macOnly[k]) continue;
-    kinds[k] = LineKind::Garbled;
-    anyGarbled = garbledByLetters = true;
-  }
-  if (mode == PartsMode::EachLine) {
+  LineSurvey survey = SurveyLines(bytes, read, whole, eachLine, keptTells, settings_.minLetterAverage);
+  std::vector<Line>& lines = survey.lines;
+  std::vector<LineKind>& kinds = survey.kinds;
+  if (eachLine) {
     // Every line with enough to tell is a run of its own.
     std::size_t told = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -448,45 +580,29 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       told += enough ? 1 : 0;
     }
     if (told < 2) return false;
-  } else if (!anyReadable || !anyGarbled) {
+  } else if (!survey.anyReadable || !survey.anyGarbled) {
     return false;
   }
 
-  // Runs of lines of one kind, with the short lines between them, each read
-  // alone: a run of garbled lines by the chain that reads it as Russian, or
-  // else as it stands, for the whole text's reading only garbles it; a run
-  // of readable lines by its own reading too, which the garbled lines may
-  // have bent (a chain of three steps that reads one capital otherwise), or
-  // else by the whole text's when that was applied.
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // first and last line
-  for (std::size_t a = 0; a < lines.size();) {
-    if (kinds[a] == LineKind::Short) {
-      ++a;
-      continue;
-    }
-    // A line that only what is glued to letters tells garbled is a run of its
-    // own: it may be the last line of the other code page's stretch.
-    std::size_t b = a;  // the run's last line of its kind
-    for (std::size_t k = a + 1; mode != PartsMode::EachLine && !fewLetters[a] && k < lines.size() &&
-                                ((kinds[k] == kinds[a] && !fewLetters[k]) || kinds[k] == LineKind::Short);
-         ++k) {
-      if (kinds[k] == kinds[a]) b = k;
-    }
-    runs.emplace_back(a, b);
-    a = b + 1;
-  }
+  // Each run read alone: a run of garbled lines by the chain that reads it
+  // as Russian, or else as it stands, for the whole text's reading only
+  // garbles it; a run of readable lines by its own reading too, which the
+  // garbled lines may have bent (a chain of three steps that reads one
+  // capital otherwise), or else by the whole text's when that was applied.
+  const std::vector<std::pair<std::size_t, std::size_t>> runs = RunsOf(survey, eachLine);
   if (runs.size() > kMaxRuns) return false;
   // What a line outside the runs reads by.
   const Chain standing = trusted ? whole : Chain{};
   std::vector<Chain> chains(lines.size(), standing);
   std::vector<bool> inRun(lines.size(), false);
+  std::vector<std::uint8_t> symbols;
   double margin = std::numeric_limits<double>::infinity();
   for (const auto& [a, b] : runs) {
     // Where only what is glued to letters tells lines garbled, the reading of
     // the whole has bent no readable line that it glues nothing inside: those
     // keep it ("не изменѓющие", a sign inside a word, is read alone).
     const std::string_view run = bytes.substr(lines[a].start, lines[b].end - lines[a].start);
-    if (trusted && !garbledByLetters && kinds[a] == LineKind::Readable &&
+    if (trusted && !survey.garbledByLetters && kinds[a] == LineKind::Readable &&
         !GluesInsideWords(run, std::string_view(read).substr(lines[a].start, run.size()), true)) {
       for (std::size_t k = a; k <= b; ++k) {
         chains[k] = whole;
@@ -520,7 +636,7 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     // Lines that only what is glued to letters told garbled, and that say too
     // little to be read alone, go with their neighbours as short lines do.
     bool onlyFew = true;
-    for (std::size_t k = a; k <= b; ++k) onlyFew = onlyFew && (kinds[k] == LineKind::Short || fewLetters[k]);
+    for (std::size_t k = a; k <= b; ++k) onlyFew = onlyFew && (kinds[k] == LineKind::Short || survey.fewLetters[k]);
     if (onlyFew && chain.empty() && alone.verdict == Verdict::NoConfidentConversion) {
       for (std::size_t k = a; k <= b; ++k) kinds[k] = LineKind::Short;
       continue;
@@ -530,59 +646,12 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
       inRun[k] = true;
     }
   }
-
-  // A short line beside a run takes the run's chain unless that reads it
-  // worse than the whole text's reading: the greeting before a quoted
-  // letter, a signature or a rule of dashes after it.
-  auto averageBy = [&](const Chain& chain, const Line& line) {
-    std::string out;
-    int letters = 0;
-    if (!ApplyChain(bytes.substr(line.start, line.end - line.start), chain, out)) return -1e9;
-    return AverageOf(out, letters, symbols);
-  };
-  // A short line beside a run takes its chain where that reads it no worse
-  // and keeps none of its characters; where one code page's stretch ends,
-  // its last line may be as short as the other's first, so a line between
-  // two runs takes the chain of the run after it where that makes more
-  // letters of known words.
-  auto runBeside = [&](std::size_t k, bool after) -> std::optional<std::size_t> {
-    if (after) {
-      for (std::size_t j = k + 1; j < lines.size(); ++j) {
-        if (inRun[j]) return j;
-      }
-    } else {
-      for (std::size_t j = k; j-- > 0;) {
-        if (inRun[j]) return j;
-      }
-    }
-    return std::nullopt;
-  };
-  // Letters of known words by a chain; -1 where it keeps a character of the
-  // line that Windows-1251 lacks ("?"), which no short line is read into.
-  auto knownBy = [&](const Chain& chain, const Line& line) {
-    Candidate c;
-    const std::string_view lineBytes = bytes.substr(line.start, line.end - line.start);
-    if (!ApplyChain(lineBytes, chain, c.output) || c.output.size() != lineBytes.size()) return -1;
-    for (std::size_t i = 0; i < lineBytes.size(); ++i) {
-      if (KeptAt(lineBytes, c.output, i)) return -1;
-    }
-    CheckWords(c);
-    return c.knownLetters;
-  };
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (inRun[k] || kinds[k] != LineKind::Short) continue;
-    const double now = trusted ? lines[k].average : averageBy(standing, lines[k]);
-    int known = -1;  // by the chain taken; -1: none taken
-    for (const bool after : {false, true}) {
-      const std::optional<std::size_t> j = runBeside(k, after);
-      if (!j || chains[*j] == standing || averageBy(chains[*j], lines[k]) < now) continue;
-      const int knownNow = knownBy(chains[*j], lines[k]);
-      if (knownNow > known) {
-        known = knownNow;
-        chains[k] = chains[*j];
-      }
-    }
-  }
+  JoinShortLines(bytes, survey, inRun, standing, trusted,
+                 [this](Candidate& c) {
+                   CheckWords(c);
+                   return c.knownLetters;
+                 },
+                 chains);
   // Nothing but the standing reading, or nothing but the text as it stands,
   // is no reading part by part.
   if (std::all_of(chains.begin(), chains.end(), [&](const Chain& c) { return c == standing; }) ||
@@ -601,31 +670,8 @@ bool Recogniser::PartsBy(std::string_view bytes, const Chain& whole, PartsMode m
     k = m + 1;
   }
   ScoreReading(parts, conversions);
-  // The words must show it: a reading part by part that knows fewer of
-  // them than the best reading of the whole is none; read line by line,
-  // where lines in one code page read alone can only come out worse than
-  // read together, it must know clearly more.
-  // Nor does one that second-guesses an applied reading of the whole and
-  // scores no higher: lines of one code page that tell nothing read alike
-  // either way, and a word that a line reads otherwise as it stands may
-  // be as unknown as the whole's.
-  const Candidate& wholeBest = result.candidates.front();
-  const double known = wholeBest.dictionary;
-  // A share that falls only because garbled lines became words is no loss
-  // to a reading that knows no fewer of them, reads as Russian and scores
-  // clearly higher: signs glued to letters ("ўаҐ¬Ґ­Ё. Ѓ«" for "времени. Бл")
-  // make few words to know.
-  // Read line by line, it must know clearly more of them, in share or in
-  // known letters of all that either reading makes words of.
-  const bool knowsNoFewer = parts.knownLetters >= wholeBest.knownLetters && parts.dictionary >= settings_.minDictionary &&
-                            parts.score >= wholeBest.score + kPartsLead;
-  const double knownGain = static_cast<double>(parts.knownLetters - wholeBest.knownLetters) /
-                           std::max({1, parts.wordLetters, wholeBest.wordLetters});
-  const bool knowsMore = knowsNoFewer && knownGain >= kLineByLineGain;
-  if ((parts.dictionary < known && !(mode == PartsMode::EachLine ? knowsMore : knowsNoFewer)) ||
-      (mode == PartsMode::EachLine && ((parts.dictionary < known + kLineByLineGain && !knowsMore) ||
-                                       parts.dictionary < settings_.minDictionary)) ||
-      (mode == PartsMode::Untrusted && result.verdict == Verdict::Apply && parts.score <= wholeBest.score)) {
+  if (!PartsShowBetter(parts, result.candidates.front(), eachLine,
+                       mode == PartsMode::Untrusted && result.verdict == Verdict::Apply, settings_.minDictionary)) {
     return false;
   }
   PutFirst(std::move(parts), margin, result);
