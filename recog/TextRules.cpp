@@ -694,10 +694,14 @@ bool IsUkrainian1251(std::string_view bytes) {
       const bool inCapitals = k + 1 < end && IsUpper1251(p[k + 1]);
       ukr = ukr || (IsUkrainianOnly(p[k]) && !(p[k] == 0xA5 && inCapitals));
       // Ukrainian writes ь after consonants only: "ьїї" and "аьмєнин" are no
-      // words; nor are ґ and ї alone.
+      // words; nor are ґ and ї alone, nor does a word start with ї before
+      // another vowel ("Їаленз" for "Каленз").
       const std::uint8_t low = Lower1251(p[k]);
       if (low == 0xFC && (k == start || IsUkrainianVowel(Lower1251(p[k - 1])))) letters = false;
       if ((low == 0xB4 || low == 0xBF) && end - start == 1) letters = false;
+      if (low == 0xBF && k == start && k + 1 < end && Lower1251(p[k + 1]) != 0xBF && IsUkrainianVowel(Lower1251(p[k + 1]))) {
+        letters = false;
+      }
       if (k > start) {
         restUpper = restUpper && IsUpper1251(p[k]);
         restLower = restLower && !IsUpper1251(p[k]);

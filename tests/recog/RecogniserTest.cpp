@@ -720,7 +720,12 @@ TEST(Recogniser, GarbageThatLooksUkrainianOrBulgarianIsNeither) {
   EXPECT_TRUE(Restores(ShownAs("Сегодня хорошая погода, солнце светит ярко.", 'B', 'C'),
                        "Сегодня хорошая погода, солнце светит ярко."));
   EXPECT_TRUE(Restores(ShownAs("Щука, Шура, Жора и Цезарь.", 'C', 'B'), "Щука, Шура, Жора и Цезарь."));
-  for (const char* text : {"якщо", "у вікні", "цієї"}) {
+  // Nor does a Ukrainian word start with ї before another vowel: "їосле" is
+  // "После" in Mac Cyrillic that a converter took for DOS 866 and wrote as
+  // ISO 8859-5: its small letters keep their bytes, and its "П" becomes
+  // ISO 8859-5's, which is Windows-1251's "ї".
+  EXPECT_TRUE(Restores(InCode("їосле", 'A'), "После"));
+  for (const char* text : {"якщо", "у вікні", "цієї", "її їхати"}) {
     const std::string ukrainian = InCode(text, 'A');
     EXPECT_EQ(Written(Shared().Recognise(ukrainian), ukrainian), ukrainian) << text;
   }
