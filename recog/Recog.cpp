@@ -685,7 +685,8 @@ bool Recogniser::CapitalsMakeLikelierWords(std::string_view from, std::string_vi
     const WordFacts was = FactsOf(from.substr(i, end - i)), now = FactsOf(to.substr(i, end - i));
     // A capital alone before a full stop is an initial ("Т. Клейман").
     const bool initial = end == i + 1 && end < from.size() && from[end] == '.';
-    if (!alone(i, end) || initial || (was.known && (!ofRareWords || end - i > 2)) || was.frequent || !now.frequent) return false;
+    const bool rare = was.known && ofRareWords && end - i <= 2;
+    if (!alone(i, end) || initial || (was.known && !rare) || was.frequent || !now.frequent) return false;
   }
   return true;
 }
@@ -1323,8 +1324,8 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // leads, when no more than a step's penalty behind.
   if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
     for (std::size_t i = 1; i < ranked.size(); ++i) {
-      if (ranked[i].c.conversions >= ranked[0].c.conversions && ranked[i].c.conversions <= ranked[0].c.conversions + 1 &&
-          ranked[i].c.conversions <= 2 && ranked[i].s != standing &&
+      const int steps = ranked[i].c.conversions - ranked[0].c.conversions;
+      if (steps >= 0 && steps <= 1 && ranked[i].c.conversions <= 2 && ranked[i].s != standing &&
           ranked[0].c.score - ranked[i].c.score < settings_.conversionPenalty &&
           SignsOnlyApart(ranked[0].c.output, ranked[i].c.output) &&
           NoTextSignsBecomeOneLetterWordsOnly(ranked[0].c.output, ranked[i].c.output)) {

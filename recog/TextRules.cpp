@@ -402,7 +402,8 @@ bool NoTextSignsBecomeOneLetterWordsOnly(std::string_view a, std::string_view b)
   static constexpr std::string_view kNeverStarting = "\xAB\xBB\x91\x92\x8B\x9B\xB0\x89\xA9\xAE\xB1\xA4\xA6\xAC\xB5\xB6";
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto x = static_cast<std::uint8_t>(a[i]);
-    if (a[i] != b[i] && !AloneInNoText(x) && x != 0x88 && kNeverStarting.find(a[i]) == std::string_view::npos) return false;
+    const bool neverStarting = kNeverStarting.find(a[i]) != std::string_view::npos;
+    if (a[i] != b[i] && !AloneInNoText(x) && x != 0x88 && !neverStarting) return false;
   }
   return true;
 }
@@ -699,9 +700,8 @@ bool IsUkrainian1251(std::string_view bytes) {
       const std::uint8_t low = Lower1251(p[k]);
       if (low == 0xFC && (k == start || IsUkrainianVowel(Lower1251(p[k - 1])))) letters = false;
       if ((low == 0xB4 || low == 0xBF) && end - start == 1) letters = false;
-      if (low == 0xBF && k == start && k + 1 < end && Lower1251(p[k + 1]) != 0xBF && IsUkrainianVowel(Lower1251(p[k + 1]))) {
-        letters = false;
-      }
+      const std::uint8_t next = k + 1 < end ? Lower1251(p[k + 1]) : std::uint8_t{0};
+      if (low == 0xBF && k == start && next != 0xBF && IsUkrainianVowel(next)) letters = false;
       if (k > start) {
         restUpper = restUpper && IsUpper1251(p[k]);
         restLower = restLower && !IsUpper1251(p[k]);
