@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Dictionary.h"
+#include "FrequentWords.h"
 #include "LetterModel.h"
 #include "TextRules.h"
 
@@ -19,6 +20,13 @@ constexpr std::array<std::uint8_t, 3> kAfterD0{0xC0, 0xCD, 0xA8};  // А Н Ё
 constexpr std::array<std::uint8_t, 3> kAfterD1{0xF1, 0xFD, 0xFF};  // с э я
 
 bool IsAsciiSymbol(std::uint8_t s) { return s == kSpace || s == kAscii; }
+
+// A word of Windows-1251 letters in small letters.
+std::string Lowered(const std::string& word) {
+  std::string lower(word);
+  for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
+  return lower;
+}
 
 const std::uint8_t* LettersOf(char32_t mark, std::size_t& count) {
   count = mark == kLostAfterD0 ? kAfterD0.size() : kAfterD1.size();
@@ -160,19 +168,22 @@ void LostLetterChooser::ChooseWord(std::string& word, const std::vector<char32_t
   std::vector<std::size_t> digit(at.size(), 0);
   std::string bestWord = word;
   double bestScore = 0.0;
-  bool bestKnown = false;
+  int bestRank = 0;
   bool first = true;
   for (;;) {
     for (std::size_t d = 0; d < at.size(); ++d) {
       std::size_t n = 0;
       word[at[d]] = static_cast<char>(LettersOf(marks[at[d]], n)[digit[d]]);
     }
+    // Of the words the dictionary knows, a common one before a rare one
+    // ("эта", not "ста"; "см", not "ям"); the model ranks the rest.
     const bool known = words_ != nullptr && words_->Knows(word);
+    const int rank = known ? (IsFrequentWord(Lowered(word)) ? 2 : 1) : 0;
     const double score = Score(word, after);
-    if (first || (known && !bestKnown) || (known == bestKnown && score > bestScore)) {
+    if (first || rank > bestRank || (rank == bestRank && score > bestScore)) {
       bestWord = word;
       bestScore = score;
-      bestKnown = known;
+      bestRank = rank;
       first = false;
     }
     std::size_t d = 0;

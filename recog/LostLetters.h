@@ -48,8 +48,9 @@ std::uint8_t LostLetterMark(std::uint8_t lead);
 
 // Chooses the letters that marks stand for, a word at a time: of the
 // letters each mark may stand for, the combination the dictionary knows
-// ("сейчас", not "сейчая") that the letter model likes best, or the one it
-// likes best where the dictionary knows none. The model reads the word
+// ("сейчас", not "сейчая"), a common word before a rare one ("эта", not
+// "ста"), that the letter model likes best, or the one it likes best where
+// the dictionary knows none. The model reads the word
 // between the two symbols before it and the one after it. A word is a run
 // of Russian letters and marks, at most kLostWordLetters long (a longer run
 // is cut, and the symbol after a cut is a space). A symbol is that of a

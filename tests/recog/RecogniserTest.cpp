@@ -853,13 +853,15 @@ TEST(Recogniser, BytesAStrictReadingOfUtf8LostArePutBack) {
   EXPECT_TRUE(Restores(saved, lookingBulgarian));
   // Read as Windows-1252, each byte lost was one of several letters ("с",
   // "э" or "я" after "Ñ", "А", "Н" or "Ё" after "Ð"): the words around them
-  // choose, where the letter model alone reads "сейчас" as "сейчая".
-  // (A letter alone is still the model's: "я" and "с" are both words.) One
+  // choose, where the letter model alone reads "сейчас" as "сейчая", and
+  // of two words a common one ("эта", not "ста"). (A letter alone is still
+  // the model's: "я" and "с" are both common words.) One
   // that ends the text lost its second byte too. Where the reader dropped
   // such bytes, a "?" after one is the text's own ("у вас?").
   for (const std::string western : {"Россия и мясо, сейчас здесь всё есть. Нет, Анна, этого мне не знать.",
                                     "ЁЛКИ-ПАЛКИ, ВСЁ ПРОПАЛО! Ёлки зелёные, сказал Вася",
-                                    "Есть ли у нас время? Сейчас узнаем, а у вас?"}) {
+                                    "Есть ли у нас время? Сейчас узнаем, а у вас?",
+                                    "Вся эта история и этих людей тоже, см. выше."}) {
     for (const std::string lost : {"\uFFFD", "?", ""}) {
       std::string input;
       int undefinedBytes = 0;
