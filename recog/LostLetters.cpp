@@ -21,13 +21,6 @@ constexpr std::array<std::uint8_t, 3> kAfterD1{0xF1, 0xFD, 0xFF};  // с э я
 
 bool IsAsciiSymbol(std::uint8_t s) { return s == kSpace || s == kAscii; }
 
-// A word of Windows-1251 letters in small letters.
-std::string Lowered(const std::string& word) {
-  std::string lower(word);
-  for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
-  return lower;
-}
-
 const std::uint8_t* LettersOf(char32_t mark, std::size_t& count) {
   count = mark == kLostAfterD0 ? kAfterD0.size() : kAfterD1.size();
   return mark == kLostAfterD0 ? kAfterD0.data() : kAfterD1.data();
@@ -178,7 +171,7 @@ void LostLetterChooser::ChooseWord(std::string& word, const std::vector<char32_t
     // Of the words the dictionary knows, a common one before a rare one
     // ("эта", not "ста"; "см", not "ям"); the model ranks the rest.
     const bool known = words_ != nullptr && words_->Knows(word);
-    const int rank = known ? (IsFrequentWord(Lowered(word)) ? 2 : 1) : 0;
+    const int rank = known ? (IsFrequentWord(Lowered1251(word)) ? 2 : 1) : 0;
     const double score = Score(word, after);
     if (first || rank > bestRank || (rank == bestRank && score > bestScore)) {
       bestWord = word;

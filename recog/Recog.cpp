@@ -636,8 +636,7 @@ Recogniser::WordFacts Recogniser::FactsOf(std::string_view word) {
   }
   WordFacts facts;
   facts.known = dictionary_.Knows(word);
-  std::string lower(word);
-  for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
+  std::string lower = Lowered1251(word);
   facts.frequent = IsFrequentWord(lower);
   // People write е for ё: "еще" is as common as "ещё".
   for (std::size_t i = 0; i < lower.size() && !facts.frequent; ++i) {

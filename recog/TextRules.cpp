@@ -35,6 +35,12 @@ std::uint8_t Lower1251(std::uint8_t b) {
   }
 }
 
+std::string Lowered1251(std::string_view text) {
+  std::string lower(text);
+  for (char& ch : lower) ch = static_cast<char>(Lower1251(static_cast<std::uint8_t>(ch)));
+  return lower;
+}
+
 // Letter classes of a byte for CasingOf.
 
 std::uint8_t LetterClass(std::uint8_t b) {

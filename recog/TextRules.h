@@ -48,6 +48,8 @@ bool IsCyrillic1251(std::uint8_t b);
 
 // The small letter of a Windows-1251 letter; other bytes as they are.
 std::uint8_t Lower1251(std::uint8_t b);
+// A Windows-1251 text with its letters in small letters.
+std::string Lowered1251(std::string_view text);
 
 // Letter classes of a byte for CasingOf.
 inline constexpr std::uint8_t kNotLetter = 0, kSmall = 1, kCapital = 2;
