@@ -1300,6 +1300,24 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // Readings with the same letters that differ in signs alone are told
   // apart by a model that knows signs poorly: the shortest chain among them
   // leads ("» № — нижнего" rather than "» ‚ › нижнего" after three more steps).
+  // Puts the reading at `i` first, the others keeping their order.
+  const auto lead = [&](std::size_t i) {
+    std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  };
+  // Puts first the best reading after the first, other than the text as it
+  // stands, that `leads(first, it)` says should lead the first, unless the
+  // first is the text as it stands; whether one did.
+  const auto leadWhere = [&](const auto& leads) {
+    if (utf8 || ranked.size() < 2 || ranked[0].s == standing) return false;
+    for (std::size_t i = 1; i < ranked.size(); ++i) {
+      if (ranked[i].s != standing && leads(ranked[0].c, ranked[i].c)) {
+        lead(i);
+        return true;
+      }
+    }
+    return false;
+  };
   for (std::size_t i = ranked.size(); i-- > 1;) {
     // Not where the longer chain, of a step or two (one wrong conversion
     // undone), makes words of one letter of lone signs where sentences start
@@ -1311,8 +1329,7 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
         !LacksWhereLetters(ranked[i].c, ranked[0].c) &&
         !(ranked[0].c.conversions <= 2 && (SignsBecomeOneLetterWordsOnly(ranked[i].c.output, ranked[0].c.output) ||
                                            MacCapitalsReadAsSigns(ranked[i].c.output, ranked[0].c.output)))) {
-      std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
-                  ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      lead(i);
       i = ranked.size();
     }
   }
@@ -1321,33 +1338,19 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   // that reads it as a one-letter word and is otherwise the same ("‚
   // большинстве" for "В большинстве": Mac Cyrillic converted as DOS 866)
   // leads, when no more than a step's penalty behind.
-  if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
-    for (std::size_t i = 1; i < ranked.size(); ++i) {
-      const int steps = ranked[i].c.conversions - ranked[0].c.conversions;
-      if (steps >= 0 && steps <= 1 && ranked[i].c.conversions <= 2 && ranked[i].s != standing &&
-          ranked[0].c.score - ranked[i].c.score < settings_.conversionPenalty &&
-          SignsOnlyApart(ranked[0].c.output, ranked[i].c.output) &&
-          NoTextSignsBecomeOneLetterWordsOnly(ranked[0].c.output, ranked[i].c.output)) {
-        std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
-                    ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-  }
+  leadWhere([&](const Candidate& first, const Candidate& other) {
+    const int steps = other.conversions - first.conversions;
+    return steps >= 0 && steps <= 1 && other.conversions <= 2 &&
+           first.score - other.score < settings_.conversionPenalty && SignsOnlyApart(first.output, other.output) &&
+           NoTextSignsBecomeOneLetterWordsOnly(first.output, other.output);
+  });
   // Nor do signs beat capitals that start words: the model knows a word's
   // first letter poorly and likes a quote before small letters, so a reading
   // that makes signs of initials and of the first letters of names ("-- ‚.”.‚ласов"
   // for "-- В.Ф.Власов") can lead one that reads them as letters.
-  if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
-    for (std::size_t i = 1; i < ranked.size(); ++i) {
-      if (ranked[i].s != standing && ranked[i].c.conversions <= ranked[0].c.conversions &&
-          CapitalsReadAsSignsOnly(ranked[0].c.output, ranked[i].c.output)) {
-        std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
-                    ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-  }
+  leadWhere([&](const Candidate& first, const Candidate& other) {
+    return other.conversions <= first.conversions && CapitalsReadAsSignsOnly(first.output, other.output);
+  });
   // Nor do signs standing alone in running text that no text puts there,
   // or characters that Windows-1251 lacks, beat capitals standing alone
   // ("сказала она: ╘ что" for "сказала она: И что"): a reading of two steps
@@ -1371,31 +1374,22 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
       }
       if (found != 0) break;
     }
-    if (found != 0) {
-      std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(found),
-                  ranked.begin() + static_cast<std::ptrdiff_t>(found) + 1);
-    }
+    if (found != 0) lead(found);
   }
   // Nor does a shorter chain lead that reads a capital starting a word as
   // one that makes no word there ("Ы не знаю"), where a chain of a step or
   // two more reads it as a common word and is otherwise the same (of one
   // step more, also where it makes a rare word of two letters: "Шу, пока!"):
   // the model knows a word's first letter poorly, and a capital is all the
-  // chains disagree on. Readings apart from it in those capitals alone, no
-  // likelier, are then no rivals of it.
-  bool capitalWordsFirst = false;
-  if (!utf8 && ranked.size() > 1 && ranked[0].s != standing) {
-    for (std::size_t i = 1; i < ranked.size(); ++i) {
-      const int steps = ranked[i].c.conversions - ranked[0].c.conversions;
-      if (ranked[i].s != standing && steps >= 1 && steps <= 2 &&
-          ranked[0].c.score - ranked[i].c.score < settings_.conversionPenalty * steps &&
-          CapitalsMakeLikelierWords(ranked[0].c.output, ranked[i].c.output, steps == 1)) {
-        std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
-                    ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        capitalWordsFirst = true;
-        break;
-      }
-    }
+  // chains disagree on. While it leads, readings apart from it in those
+  // capitals alone are no rivals of it: its words there are common ones.
+  const Scored* commonCapitalsFirst = nullptr;
+  if (leadWhere([&](const Candidate& first, const Candidate& other) {
+        const int steps = other.conversions - first.conversions;
+        return steps >= 1 && steps <= 2 && first.score - other.score < settings_.conversionPenalty * steps &&
+               CapitalsMakeLikelierWords(first.output, other.output, steps == 1);
+      })) {
+    commonCapitalsFirst = ranked[0].s;
   }
   // A reading that undoes a layer of UTF-8 read as a code page, and changes
   // nothing else, leads when the layer was valid UTF-8 with a few sequences
@@ -1511,10 +1505,8 @@ Result Recogniser::RecogniseWhole(std::string_view bytes) {
   for (std::size_t i = 1; i < ranked.size() && rival == nullptr; ++i) {
     if (standingNoRival && ranked[i].s == standing) continue;
     if (macCapitalsFirst && ApartOnlyAtMacCapitals(atStanding->c.output, ranked[i].c.output, best.c.output)) continue;
-    if (capitalWordsFirst && StartingCapitalsApartOnly(best.c.output, ranked[i].c.output) &&
-        !CapitalsMakeLikelierWords(best.c.output, ranked[i].c.output, true)) {
-      continue;
-    }
+    const bool commonCapitalsLead = commonCapitalsFirst != nullptr && commonCapitalsFirst == best.s;
+    if (commonCapitalsLead && StartingCapitalsApartOnly(best.c.output, ranked[i].c.output)) continue;
     if (ReadDifferently(ranked[i].c.output, best.c.output)) rival = &ranked[i];
   }
   result.margin = rival ? best.c.score - rival->c.score : std::numeric_limits<double>::infinity();
